@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+/// Reads a field's current value, already trimmed, by key.
+using FieldReader = std::function<QString(const QString &key)>;
+
+/// Checks every field of ALL_FIELDS in order: required fields must not be
+/// empty, and e-mail, phone and identity card values must have their shapes.
+/// Returns one message per failing field, in form order; empty means valid.
+QStringList validateForm(const FieldReader &valueOf);
+
+bool isValidEmail(const QString &value);
+bool isValidHkPhone(const QString &value);
+bool isValidHkid(const QString &value);

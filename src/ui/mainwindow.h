@@ -1,0 +1,41 @@
+#pragma once
+
+#include "form/schema.h"
+
+#include <QHash>
+#include <QMainWindow>
+
+class PdfDocument;
+
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    /// Builds the whole form and fills it from the data file in appDir.
+    explicit MainWindow(const QString &appDir, QWidget *parent = nullptr);
+
+    /// The program's folder and the data file beside it, fixed for the window's life.
+    const QString APP_DIR;
+    const QString DATA_FILE;
+
+    QString _get(const QString &key) const;
+    void _set(const QString &key, const QString &val);
+    QStringList _validate() const;
+
+    void _save();
+    void _load();
+    void _clear();
+    void _export_pdf();
+
+    /// Lays text out as wrapped lines on c from baseline y; returns the baseline below the last line.
+    static double _draw_wrapped(PdfDocument &c, const QString &text, double x, double y, double max_w,
+                                double size = 10);
+
+private:
+    void _build_ui();
+    QWidget *_make_field(const QString &key, const QString &zh, const QString &en, FieldKind ftype, bool req,
+                         const QStringList &opts);
+
+    QHash<QString, QWidget *> widgets;
+};
