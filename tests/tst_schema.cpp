@@ -61,7 +61,8 @@ void TestSchema::exactTexts_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("zh");
     QTest::addColumn<QString>("en");
-    QTest::newRow("ascii parentheses after one space") << "salary" << QString::fromUtf8("期望月薪 (HKD)") << "Expected Salary";
+    QTest::newRow("ascii parentheses after one space")
+        << "salary" << QString::fromUtf8("期望月薪 (HKD)") << "Expected Salary";
     QTest::newRow("spaced slash") << "skills" << QString::fromUtf8("技能 / 证书") << "Skills / Certificates";
     QTest::newRow("hkid") << "hkid" << QString::fromUtf8("香港身份证号码") << "HKID No.";
     QTest::newRow("position") << "position" << QString::fromUtf8("申请职位") << "Position Applied";

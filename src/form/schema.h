@@ -9,7 +9,8 @@ enum class FieldKind { Line, Text, Combo, Date };
 /// The fixed text of a kind: "line", "text", "combo" or "date".
 QString fieldKindName(FieldKind kind);
 
-struct FieldSpec {
+struct FieldSpec
+{
     QString key;
     QString zh;
     QString en;
@@ -18,7 +19,8 @@ struct FieldSpec {
     QStringList opts; // combo options in order; empty for every other kind
 };
 
-struct FieldGroup {
+struct FieldGroup
+{
     QString title;
     QList<FieldSpec> fields;
 };

@@ -1,0 +1,164 @@
+#include "ui/mainwindow.h"
+
+#include "ui/theme.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+MainWindow::MainWindow(const QString &appDir, QWidget *parent)
+    : QMainWindow(parent)
+    , APP_DIR(appDir)
+    , DATA_FILE(QDir(appDir).filePath(QStringLiteral("hk_app_data.json")))
+{
+    setWindowTitle(QStringLiteral("Wendrel App"));
+    resize(1280, 820);
+    _build_ui();
+    _load();
+}
+
+void MainWindow::_build_ui()
+{
+    auto *central = new QWidget(this);
+    auto *root = new QVBoxLayout(central);
+    root->setContentsMargins(18, 16, 18, 12);
+    root->setSpacing(10);
+
+    auto *title = new QLabel(QStringLiteral("香港求职招聘申请表"), central);
+    title->setStyleSheet(QStringLiteral("font-size: 27px; font-weight: bold; color: #e6edf3;"));
+    root->addWidget(title);
+    auto *subtitle = new QLabel(QStringLiteral("Job Application Form — Hong Kong"), central);
+    subtitle->setStyleSheet(QStringLiteral("font-size: 11px; color: #8b949e; margin-top: -6px;"));
+    root->addWidget(subtitle);
+
+    auto *scroll = new QScrollArea(central);
+    scroll->setObjectName(QStringLiteral("formScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *body = new QWidget;
+    auto *bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 6, 0);
+    bodyLayout->setSpacing(10);
+    for (const FieldGroup &group : GROUPS) {
+        auto *box = new QGroupBox(group.title, body);
+        auto *grid = new QGridLayout(box);
+        grid->setHorizontalSpacing(16);
+        grid->setVerticalSpacing(10);
+        const int columns = group.title.startsWith(QString::fromUtf8(LANGUAGES_TITLE_PREFIX)) ? 3 : 2;
+        for (int i = 0; i < group.fields.size(); ++i) {
+            const FieldSpec &f = group.fields[i];
+            grid->addWidget(_make_field(f.key, f.zh, f.en, f.ftype, f.req, f.opts), i / columns, i % columns);
+        }
+        bodyLayout->addWidget(box);
+    }
+    scroll->setWidget(body);
+    root->addWidget(scroll, 1);
+
+    auto *buttons = new QHBoxLayout;
+    auto *submit = new QPushButton(QStringLiteral("提交"), central);
+    auto *import = new QPushButton(QStringLiteral("导入简历"), central);
+    auto *clear = new QPushButton(QStringLiteral("清空"), central);
+    import->setObjectName(QStringLiteral("ghost"));
+    clear->setObjectName(QStringLiteral("ghost"));
+    buttons->addStretch(1);
+    buttons->addWidget(submit);
+    buttons->addWidget(import);
+    buttons->addWidget(clear);
+    buttons->addStretch(1);
+    root->addLayout(buttons);
+    connect(submit, &QPushButton::clicked, this, &MainWindow::_save);
+    connect(import, &QPushButton::clicked, this, &MainWindow::_load);
+    connect(clear, &QPushButton::clicked, this, &MainWindow::_clear);
+
+    auto *noteZh = new QLabel(
+        QStringLiteral("提交后平台将为您24小时内匹配合适的公司，将会有专人与您取得联系，请留意电话或讯息。"), central);
+    noteZh->setStyleSheet(QStringLiteral("color: #e6edf3; font-size: 12px;"));
+    noteZh->setAlignment(Qt::AlignCenter);
+    root->addWidget(noteZh);
+    auto *noteEn
+        = new QLabel(QStringLiteral("After submission, the platform will match suitable companies for you within "
+                                    "24 hours. Our staff will contact you personally — please keep an eye on "
+                                    "calls or messages."),
+                     central);
+    noteEn->setStyleSheet(QStringLiteral("color: #8b949e; font-size: 10px;"));
+    noteEn->setAlignment(Qt::AlignCenter);
+    root->addWidget(noteEn);
+
+    setCentralWidget(central);
+}
+
+QWidget *MainWindow::_make_field(const QString &key, const QString &zh, const QString &en, FieldKind ftype, bool req,
+                                 const QStringList &opts)
+{
+    auto *cell = new QWidget;
+    auto *layout = new QVBoxLayout(cell);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *zhLabel = new QLabel(cell);
+    zhLabel->setTextFormat(Qt::RichText);
+    zhLabel->setText(req ? QStringLiteral("<span style=\"color:#f85149\">*</span> ") + zh.toHtmlEscaped()
+                         : zh.toHtmlEscaped());
+    zhLabel->setStyleSheet(QStringLiteral("color: #e6edf3; font-size: 13px; font-weight: 600;"));
+    auto *enLabel = new QLabel(en, cell);
+    enLabel->setTextFormat(Qt::PlainText);
+    enLabel->setStyleSheet(QStringLiteral("color: #8b949e; font-size: 10px;"));
+
+    QWidget *editor = nullptr;
+    switch (ftype) {
+    case FieldKind::Line: {
+        auto *line = new QLineEdit(cell);
+        line->setPlaceholderText(QStringLiteral("请输入"));
+        line->setFixedHeight(40);
+        editor = line;
+        break;
+    }
+    case FieldKind::Text: {
+        auto *text = new QTextEdit(cell);
+        text->setAcceptRichText(false);
+        const bool tall = key == QLatin1String("skills") || key == QLatin1String("remarks");
+        text->setFixedHeight(tall ? 56 : 40);
+        editor = text;
+        break;
+    }
+    case FieldKind::Combo: {
+        auto *combo = new QComboBox(cell);
+        combo->setEditable(false);
+        combo->addItems(opts);
+        combo->setCurrentIndex(0);
+        combo->setFixedHeight(40);
+        editor = combo;
+        break;
+    }
+    case FieldKind::Date: {
+        auto *date = new QDateEdit(cell);
+        date->setCalendarPopup(true);
+        date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        date->setDate(QDate::currentDate());
+        date->setFixedHeight(40);
+        styleCalendar(date->calendarWidget());
+        editor = date;
+        break;
+    }
+    }
+    editor->setObjectName(key);
+    editor->setAccessibleName(zh + QLatin1Char(' ') + en);
+    if (req)
+        editor->setAccessibleDescription(QStringLiteral("必填 Required"));
+    zhLabel->setBuddy(editor);
+
+    layout->addWidget(zhLabel);
+    layout->addWidget(enLabel);
+    layout->addWidget(editor);
+    widgets.insert(key, editor);
+    return cell;
+}

@@ -1,0 +1,50 @@
+#include "ui/theme.h"
+
+#include <QCalendarWidget>
+#include <QTextCharFormat>
+
+const char STYLE[] = R"(
+QMainWindow, QScrollArea, QWidget { background: #0d1117; }
+QScrollArea > QWidget > QWidget { background: #0d1117; }
+QGroupBox {
+    color: #e6edf3; border: 1px solid #30363d; border-radius: 8px;
+    margin-top: 14px; font-weight: bold;
+}
+QGroupBox::title {
+    subcontrol-origin: margin; left: 12px; padding: 0 6px;
+    color: #58a6ff; font-size: 22px; font-weight: bold;
+}
+QLineEdit, QTextEdit, QComboBox, QDateEdit {
+    background: #161b22; color: #e6edf3; border: 1px solid #30363d;
+    border-radius: 6px; padding: 3px 8px; selection-background-color: #1f6feb;
+}
+QLineEdit:focus, QTextEdit:focus, QComboBox:focus, QDateEdit:focus { border: 1px solid #1f6feb; }
+QComboBox QAbstractItemView { background: #161b22; color: #e6edf3; selection-background-color: #1f6feb; }
+QComboBox::drop-down, QDateEdit::drop-down { border: none; }
+QPushButton {
+    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #2f81f7, stop:1 #1f6feb);
+    color: white; border: none; border-radius: 6px; padding: 8px 20px; font-weight: bold;
+}
+QPushButton:hover { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #388bfd, stop:1 #2f81f7); }
+QPushButton:pressed { background: #1a5cd0; }
+QPushButton#ghost { background: #21262d; color: #c9d1d9; border: 1px solid #30363d; }
+QPushButton#ghost:hover { background: #30363d; }
+QScrollBar:vertical { background: #0d1117; width: 10px; }
+QScrollBar::handle:vertical { background: #30363d; border-radius: 5px; }
+QScrollBar::add-line, QScrollBar::sub-line { height: 0px; }
+)";
+
+void styleCalendar(QCalendarWidget *calendar)
+{
+    // The style sheet cannot reach the calendar's header and weekend text,
+    // which keep a light background and pure red: set them as formats instead.
+    QTextCharFormat header;
+    header.setBackground(QColor(PANEL));
+    header.setForeground(QColor(MUTED));
+    calendar->setHeaderTextFormat(header);
+
+    QTextCharFormat weekend;
+    weekend.setForeground(QColor("#ff7b72"));
+    calendar->setWeekdayTextFormat(Qt::Saturday, weekend);
+    calendar->setWeekdayTextFormat(Qt::Sunday, weekend);
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+// The dark palette, shared by the style sheet, single widgets and the PDF.
+inline constexpr char BG[] = "#0d1117";
+inline constexpr char PANEL[] = "#161b22";
+inline constexpr char BORDER[] = "#30363d";
+inline constexpr char TEXT[] = "#e6edf3";
+inline constexpr char MUTED[] = "#8b949e";
+inline constexpr char ACCENT[] = "#1f6feb";
+
+/// The application-wide style sheet.
+extern const char STYLE[];
+
+class QCalendarWidget;
+
+/// Gives a date editor's pop-up calendar a header and weekend colours that read on the dark theme.
+void styleCalendar(QCalendarWidget *calendar);

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Starts a program on its own Xvfb display, waits for its window and saves a
+# screenshot of that window as PNG.
+#   scripts/xvfb-shot.sh OUT.png PROGRAM [ARG...]
+# SHOT_SCREEN (default 1400x900x24) sets the screen; SHOT_BEFORE, if set, is a
+# shell command run on the display once the window is up (to open a pop-up, say).
+set -euo pipefail
+out=$1
+shift
+workdir=$(mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$workdir"' EXIT
+
+Xvfb -displayfd 3 -screen 0 "${SHOT_SCREEN:-1400x900x24}" -nolisten tcp 3>"$workdir/display" 2>"$workdir/xvfb.log" &
+for _ in $(seq 100); do [ -s "$workdir/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$workdir/display")"
+# Mesa's GLX set-up can stall a window's first show for seconds on a loaded machine.
+export QT_XCB_GL_INTEGRATION=none QT_QPA_PLATFORM=xcb
+
+"$@" >"$workdir/program.log" 2>&1 &
+program=$!
+window=""
+for _ in $(seq 300); do
+    window=$(xwininfo -root -tree 2>/dev/null | awk '/"Wendrel App"/ {print $1; exit}')
+    [ -n "$window" ] && break
+    kill -0 $program 2>/dev/null || { echo "program exited early:" >&2; cat "$workdir/program.log" >&2; exit 1; }
+    sleep 0.1
+done
+[ -n "$window" ] || { echo "no window appeared" >&2; exit 1; }
+sleep 1 # let the first frames paint
+[ -z "${SHOT_BEFORE:-}" ] || { bash -c "$SHOT_BEFORE"; sleep 1; }
+import -window root -crop "$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} /Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4} END {printf "%dx%d+%d+%d", w, h, x, y}')" +repage "$out"

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Starts the built program in a real X window and checks from a screenshot
+# that the whole window is up and drawn in the dark theme.
+set -euo pipefail
+program=$1
+here=$(cd "$(dirname "$0")/.." && pwd)
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+cp "$program" "$tmp/"
+"$here/scripts/xvfb-shot.sh" "$tmp/shot.png" "$tmp/$(basename "$program")"
+
+size=$(identify -format '%wx%h' "$tmp/shot.png")
+echo "window: $size"
+[ "$size" = "1280x820" ] || { echo "expected a 1280x820 window"; exit 1; }
+# Mean brightness over the whole window: the dark theme keeps it far below mid-grey.
+mean=$(convert "$tmp/shot.png" -colorspace Gray -format '%[fx:mean]' info:)
+echo "mean brightness: $mean"
+awk -v m="$mean" 'BEGIN { exit !(m < 0.2) }' || { echo "window is not dark"; exit 1; }
+# The background colour dominates the corners.
+corner=$(convert "$tmp/shot.png" -crop 4x4+2+2 +repage -scale 1x1 -format '%[hex:p{0,0}]' info:)
+echo "corner colour: #$corner"
+[ "${corner,,}" = "0d1117" ] || { echo "background is not #0d1117"; exit 1; }
+[ ! -e "$tmp/hk_app_data.json" ] || { echo "starting wrote a data file"; exit 1; }
