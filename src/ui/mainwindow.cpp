@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -24,6 +25,7 @@ MainWindow::MainWindow(const QString &appDir, QWidget *parent)
     resize(1280, 820);
     _build_ui();
     _load();
+    widgets.value(ALL_FIELDS.first().key)->setFocus();
 }
 
 void MainWindow::_build_ui()
@@ -67,17 +69,43 @@ void MainWindow::_build_ui()
     auto *submit = new QPushButton(QStringLiteral("提交"), central);
     auto *import = new QPushButton(QStringLiteral("导入简历"), central);
     auto *clear = new QPushButton(QStringLiteral("清空"), central);
+    auto *exportPdf = new QPushButton(QStringLiteral("导出 PDF"), central);
     import->setObjectName(QStringLiteral("ghost"));
     clear->setObjectName(QStringLiteral("ghost"));
+    exportPdf->setObjectName(QStringLiteral("ghost"));
     buttons->addStretch(1);
-    buttons->addWidget(submit);
-    buttons->addWidget(import);
-    buttons->addWidget(clear);
+    for (QPushButton *button : {submit, import, clear, exportPdf})
+        buttons->addWidget(button);
     buttons->addStretch(1);
     root->addLayout(buttons);
     connect(submit, &QPushButton::clicked, this, &MainWindow::_save);
     connect(import, &QPushButton::clicked, this, &MainWindow::_load);
     connect(clear, &QPushButton::clicked, this, &MainWindow::_clear);
+    connect(exportPdf, &QPushButton::clicked, this, &MainWindow::_export_pdf);
+    // Window-wide shortcuts, so they fire whichever editor has the focus.
+    // Clear has none: it asks for no confirmation.
+    const std::pair<QPushButton *, QKeySequence> shortcuts[] = {
+        {submit, QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {import, QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {exportPdf, QKeySequence(Qt::CTRL | Qt::Key_P)},
+    };
+    for (const auto &[button, keys] : shortcuts) {
+        auto *shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, button, &QPushButton::click);
+        button->setToolTip(keys.toString(QKeySequence::NativeText));
+    }
+
+    QWidget *previous = nullptr;
+    for (const FieldSpec &f : ALL_FIELDS) {
+        QWidget *next = widgets.value(f.key);
+        if (previous)
+            setTabOrder(previous, next);
+        previous = next;
+    }
+    for (QPushButton *button : {submit, import, clear, exportPdf}) {
+        setTabOrder(previous, button);
+        previous = button;
+    }
 
     auto *noteZh = new QLabel(
         QStringLiteral("提交后平台将为您24小时内匹配合适的公司，将会有专人与您取得联系，请留意电话或讯息。"), central);
@@ -125,6 +153,7 @@ QWidget *MainWindow::_make_field(const QString &key, const QString &zh, const QS
     case FieldKind::Text: {
         auto *text = new QTextEdit(cell);
         text->setAcceptRichText(false);
+        text->setTabChangesFocus(true);
         const bool tall = key == QLatin1String("skills") || key == QLatin1String("remarks");
         text->setFixedHeight(tall ? 56 : 40);
         editor = text;
