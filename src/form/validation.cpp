@@ -1,0 +1,67 @@
+#include "form/validation.h"
+
+#include "form/schema.h"
+
+#include <QRegularExpression>
+
+// The patterns spell their classes out instead of using \w, \d and \s: what
+// those match depends on the PCRE2 build and its options, and Chinese letters,
+// full-width digits and every Unicode space must count.
+//   word character  [\p{L}\p{N}_]
+//   digit           \p{Nd}
+//   white space     [\t-\r \x{85}\p{Z}], the same set as QChar::isSpace
+// anchoredPattern() wraps in \A(?:...)\z, so a final line feed does not slip
+// through the way it would before $.
+
+bool isValidEmail(const QString &value)
+{
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral(R"([\p{L}\p{N}_.+-]+@[\p{L}\p{N}_-]+\.[\p{L}\p{N}_.-]+)")));
+    return pattern.match(value).hasMatch();
+}
+
+bool isValidHkPhone(const QString &value)
+{
+    // Any first digit from 2 to 9: numbers beginning with 4 and 5 are in use too.
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral(R"((?:\+852[\t-\r \x{85}\p{Z}-]?)?[2-9]\p{Nd}{7})")));
+    return pattern.match(value).hasMatch();
+}
+
+bool isValidHkid(const QString &value)
+{
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral(R"([A-Z]{1,2}\p{Nd}{6}\([0-9A]\))")));
+    return pattern.match(value.toUpper()).hasMatch();
+}
+
+QStringList validateForm(const FieldReader &valueOf)
+{
+    struct FormatCheck {
+        const char *key;
+        bool (*isValid)(const QString &);
+        const char *message;
+    };
+    // clang-format off
+    static const FormatCheck checks[] = {
+        {"email", isValidEmail,   "电邮地址格式不正确"},
+        {"phone", isValidHkPhone, "联络电话格式不正确（香港 8 位号码，如 91234567）"},
+        {"hkid",  isValidHkid,    "香港身份证格式不正确（如 A123456(3)）"},
+    };
+    // clang-format on
+
+    QStringList messages;
+    for (const FieldSpec &field : ALL_FIELDS) {
+        const QString value = valueOf(field.key);
+        if (value.isEmpty()) {
+            if (field.req)
+                messages << field.zh + QStringLiteral("（") + field.en + QStringLiteral("）为必填项");
+            continue;
+        }
+        for (const FormatCheck &check : checks) {
+            if (field.key == QLatin1String(check.key) && !check.isValid(value))
+                messages << QString::fromUtf8(check.message);
+        }
+    }
+    return messages;
+}

@@ -13,6 +13,9 @@ using FieldReader = std::function<QString(const QString &key)>;
 /// Returns one message per failing field, in form order; empty means valid.
 QStringList validateForm(const FieldReader &valueOf);
 
+/// Shape checks on a whole value, taken as it is (no trimming). Letters and
+/// digits of any script count where the patterns allow word characters and
+/// digits; the identity card number is upper-cased before it is matched.
 bool isValidEmail(const QString &value);
 bool isValidHkPhone(const QString &value);
 bool isValidHkid(const QString &value);
