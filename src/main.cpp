@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
 
 int main(int argc, char *argv[])
 {
@@ -18,6 +19,7 @@ int main(int argc, char *argv[])
     const QString appDir = applicationDir(QCoreApplication::arguments().value(0), QDir::currentPath(),
                                           QCoreApplication::applicationFilePath());
     registerPdfFont(pdfFontPath());
+    app.setWindowIcon(QIcon(QStringLiteral(":/icons/app.png")));
     app.setStyleSheet(QString::fromUtf8(STYLE));
 
     MainWindow window(appDir);

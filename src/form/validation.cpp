@@ -35,7 +35,7 @@ bool isValidHkid(const QString &value)
     return pattern.match(value.toUpper()).hasMatch();
 }
 
-QStringList validateForm(const FieldReader &valueOf)
+QList<FieldProblem> findProblems(const FieldReader &valueOf)
 {
     struct FormatCheck {
         const char *key;
@@ -50,18 +50,26 @@ QStringList validateForm(const FieldReader &valueOf)
     };
     // clang-format on
 
-    QStringList messages;
+    QList<FieldProblem> problems;
     for (const FieldSpec &field : ALL_FIELDS) {
         const QString value = valueOf(field.key);
         if (value.isEmpty()) {
             if (field.req)
-                messages << field.zh + QStringLiteral("（") + field.en + QStringLiteral("）为必填项");
+                problems.append({field.key, field.zh + QStringLiteral("（") + field.en + QStringLiteral("）为必填项")});
             continue;
         }
         for (const FormatCheck &check : checks) {
             if (field.key == QLatin1String(check.key) && !check.isValid(value))
-                messages << QString::fromUtf8(check.message);
+                problems.append({field.key, QString::fromUtf8(check.message)});
         }
     }
+    return problems;
+}
+
+QStringList validateForm(const FieldReader &valueOf)
+{
+    QStringList messages;
+    for (const FieldProblem &problem : findProblems(valueOf))
+        messages << problem.message;
     return messages;
 }

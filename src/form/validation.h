@@ -8,6 +8,14 @@
 /// Reads a field's current value, already trimmed, by key.
 using FieldReader = std::function<QString(const QString &key)>;
 
+struct FieldProblem {
+    QString key;
+    QString message;
+};
+
+/// The failing fields of validateForm, with their keys.
+QList<FieldProblem> findProblems(const FieldReader &valueOf);
+
 /// Checks every field of ALL_FIELDS in order: required fields must not be
 /// empty, and e-mail, phone and identity card values must have their shapes.
 /// Returns one message per failing field, in form order; empty means valid.

@@ -7,11 +7,8 @@
 
 void MainWindow::_save()
 {
-    const QStringList messages = _validate();
-    if (!messages.isEmpty()) {
-        Prompts::message(this, Prompts::Kind::Warning, QStringLiteral("无法提交"), messages.join('\n'));
+    if (refuseInvalidForm(QStringLiteral("无法提交")))
         return;
-    }
     FormRecord record;
     for (const FieldSpec &f : ALL_FIELDS)
         record.append({f.key, _get(f.key)});

@@ -37,5 +37,9 @@ private:
     QWidget *_make_field(const QString &key, const QString &zh, const QString &en, FieldKind ftype, bool req,
                          const QStringList &opts);
 
+    /// Shows a warning titled title with the validation messages and focuses
+    /// the first field they name; false when the form is valid.
+    bool refuseInvalidForm(const QString &title);
+
     QHash<QString, QWidget *> widgets;
 };
