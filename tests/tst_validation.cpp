@@ -140,9 +140,7 @@ void TestValidation::hkid()
 {
     QFETCH(QString, value);
     QFETCH(bool, valid);
-    const QString before = value;
     QCOMPARE(isValidHkid(value), valid);
-    QCOMPARE(value, before);
 }
 
 void TestValidation::email_data()

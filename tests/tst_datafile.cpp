@@ -1,0 +1,440 @@
+#include "storage/datafile.h"
+
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+Q_DECLARE_METATYPE(FormRecord)
+Q_DECLARE_METATYPE(HostSystem)
+
+class TestDataFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void fixtureBytes_data();
+    void fixtureBytes();
+    void smallRecords_data();
+    void smallRecords();
+    void independentReader_data();
+    void independentReader();
+    void roundTrip_data();
+    void roundTrip();
+
+    void parse_data();
+    void parse();
+    void refused_data();
+    void refused();
+
+    void readFile();
+    void readFailures_data();
+    void readFailures();
+
+    void writeIsOwnerOnly_data();
+    void writeIsOwnerOnly();
+    void writeFailures_data();
+    void writeFailures();
+    void troubledDisk_data();
+    void troubledDisk();
+
+private:
+    QScopedPointer<QTemporaryDir> dir;
+};
+
+namespace {
+
+QString u8(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+QString controlCharacters()
+{
+    QString text;
+    for (ushort c = 0x01; c < 0x20; ++c)
+        text += QChar(c);
+    return text;
+}
+
+// The record behind tests/data/awkward_*.json.
+FormRecord awkwardRecord()
+{
+    return {
+        {"position", "Clerk \"Grade A\" \\ temp"},
+        {"salary", ""},
+        {"name_cn", u8("陈大文")},
+        {"duties", controlCharacters()},
+        {"remarks", "first line\nsecond line\r\nthird\n"},
+        {"address", "Flat A/3, 1 Queen's Road </b>"},
+        {"skills", u8("\U0001F600 DEL \x7f line separator \u2028 no-break space \u00a0")},
+    };
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The description names the file and gives a reason after the colon.
+bool describesFailureOf(const QString &error, const QString &path)
+{
+    return error.contains(QDir::toNativeSeparators(path)) && !error.endsWith(QStringLiteral("："));
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+} // namespace
+
+void TestDataFile::init()
+{
+    dir.reset(new QTemporaryDir);
+    QVERIFY(dir->isValid());
+}
+
+void TestDataFile::fixtureBytes_data()
+{
+    QTest::addColumn<HostSystem>("system");
+    QTest::addColumn<QString>("fixtureName");
+    QTest::newRow("line feeds") << HostSystem::Other << "awkward_lf.json";
+    QTest::newRow("Windows CR LF") << HostSystem::Windows << "awkward_crlf.json";
+}
+
+void TestDataFile::fixtureBytes()
+{
+    QFETCH(HostSystem, system);
+    QFETCH(QString, fixtureName);
+    QFile expected(QStringLiteral(HK_TEST_DATA_DIR "/") + fixtureName);
+    QVERIFY2(expected.open(QIODevice::ReadOnly), qPrintable(expected.errorString()));
+    QCOMPARE(serializeRecord(awkwardRecord(), system), expected.readAll());
+}
+
+void TestDataFile::smallRecords_data()
+{
+    QTest::addColumn<FormRecord>("record");
+    QTest::addColumn<HostSystem>("system");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("empty record") << FormRecord() << HostSystem::Other << QByteArray("{\n}");
+    QTest::newRow("empty record, CR LF") << FormRecord() << HostSystem::Windows << QByteArray("{\r\n}");
+    QTest::newRow("one member") << FormRecord({{"a", "b"}}) << HostSystem::Other << QByteArray("{\n  \"a\": \"b\"\n}");
+    QTest::newRow("one member, CR LF") << FormRecord({{"a", "b"}}) << HostSystem::Windows
+                                       << QByteArray("{\r\n  \"a\": \"b\"\r\n}");
+    QTest::newRow("key escaped like a value")
+        << FormRecord({{"a\"b\\c\n", "v"}}) << HostSystem::Other << QByteArray("{\n  \"a\\\"b\\\\c\\n\": \"v\"\n}");
+    QTest::newRow("key given twice") << FormRecord({{"a", "1"}, {"b", "2"}, {"a", "3"}}) << HostSystem::Other
+                                     << QByteArray("{\n  \"a\": \"3\",\n  \"b\": \"2\"\n}");
+    QTest::newRow("NUL character") << FormRecord({{"a", QString(QChar(0))}}) << HostSystem::Other
+                                   << QByteArray("{\n  \"a\": \"\\u0000\"\n}");
+    QTest::newRow("unpaired high surrogate") << FormRecord({{"a", QString("x") + QChar(0xD800) + "y"}})
+                                             << HostSystem::Other << QByteArray("{\n  \"a\": \"x\xEF\xBF\xBDy\"\n}");
+    QTest::newRow("unpaired low surrogate at the end")
+        << FormRecord({{"a", QString("x") + QChar(0xDC00)}}) << HostSystem::Other
+        << QByteArray("{\n  \"a\": \"x\xEF\xBF\xBD\"\n}");
+    QTest::newRow("surrogates in the wrong order")
+        << FormRecord({{"a", QString(QChar(0xDE00)) + QChar(0xD83D)}}) << HostSystem::Other
+        << QByteArray("{\n  \"a\": \"\xEF\xBF\xBD\xEF\xBF\xBD\"\n}");
+}
+
+void TestDataFile::smallRecords()
+{
+    QFETCH(FormRecord, record);
+    QFETCH(HostSystem, system);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(serializeRecord(record, system), bytes);
+}
+
+void TestDataFile::independentReader_data()
+{
+    fixtureBytes_data();
+}
+
+// Python's json module decodes what we wrote; it prints each member as hex
+// UTF-8 so that nothing on the way back can hide a difference.
+void TestDataFile::independentReader()
+{
+    QFETCH(HostSystem, system);
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        QSKIP("python3 is not installed, so there is no independent JSON reader");
+
+    const char script[] = "import json, sys\n"
+                          "text = sys.stdin.buffer.read().decode('utf-8')\n"
+                          "for k, v in json.loads(text, object_pairs_hook=list):\n"
+                          "    print(k.encode('utf-8').hex(), v.encode('utf-8').hex())\n";
+    QProcess process;
+    process.start(python, {QStringLiteral("-c"), QString::fromLatin1(script)});
+    QVERIFY(process.waitForStarted());
+    process.write(serializeRecord(awkwardRecord(), system));
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished());
+    QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+
+    QByteArray expected;
+    for (const auto &[key, value] : awkwardRecord())
+        expected += key.toUtf8().toHex() + ' ' + value.toUtf8().toHex() + '\n';
+    QCOMPARE(process.readAllStandardOutput(), expected);
+}
+
+void TestDataFile::roundTrip_data()
+{
+    QTest::addColumn<FormRecord>("record");
+    QTest::addColumn<HostSystem>("system");
+    QTest::newRow("awkward values") << awkwardRecord() << HostSystem::Other;
+    QTest::newRow("awkward values, CR LF") << awkwardRecord() << HostSystem::Windows;
+    QTest::newRow("empty record") << FormRecord() << HostSystem::Other;
+    QTest::newRow("empty record, CR LF") << FormRecord() << HostSystem::Windows;
+}
+
+void TestDataFile::roundTrip()
+{
+    QFETCH(FormRecord, record);
+    QFETCH(HostSystem, system);
+    FormRecord parsed = {{"left", "over"}};
+    QString error;
+    QVERIFY2(parseRecord(serializeRecord(record, system), &parsed, &error), qPrintable(error));
+    QCOMPARE(parsed, record);
+}
+
+void TestDataFile::parse_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<FormRecord>("record");
+
+    QTest::newRow("some of the fields") << QByteArray(R"({"position": "Clerk"})")
+                                        << FormRecord({{"position", "Clerk"}});
+    QTest::newRow("null is empty text") << QByteArray(R"({"remarks": null})") << FormRecord({{"remarks", ""}});
+    QTest::newRow("numbers as JSON text") << QByteArray(R"({"a": 12, "b": -2.5, "c": 1e2, "d": 0.1})")
+                                          << FormRecord({{"a", "12"}, {"b", "-2.5"}, {"c", "100.0"}, {"d", "0.1"}});
+    QTest::newRow("booleans as JSON text")
+        << QByteArray(R"({"a": true, "b": false})") << FormRecord({{"a", "true"}, {"b", "false"}});
+    QTest::newRow("array and object as compact JSON text")
+        << QByteArray(R"({"a": [1, "x" , null], "b": { "z" : 1, "y": [] }})")
+        << FormRecord({{"a", R"([1,"x",null])"}, {"b", R"({"z":1,"y":[]})"}});
+    QTest::newRow("file order, unknown members kept") << QByteArray(R"({"zz": "1", "position": "2", "aa": "3"})")
+                                                      << FormRecord({{"zz", "1"}, {"position", "2"}, {"aa", "3"}});
+    QTest::newRow("name given twice: first place, last value")
+        << QByteArray(R"({"a": "1", "b": "2", "a": "3"})") << FormRecord({{"a", "3"}, {"b", "2"}});
+    QTest::newRow("empty object") << QByteArray("{}") << FormRecord();
+    QTest::newRow("empty member name") << QByteArray(R"({"": "x"})") << FormRecord({{"", "x"}});
+    QTest::newRow("CR LF, tabs and trailing line break")
+        << QByteArray("{\r\n\t\"a\" :\t\"b\" ,\r\n\"c\":\"d\"\r\n}\r\n") << FormRecord({{"a", "b"}, {"c", "d"}});
+    QTest::newRow("no white space") << QByteArray(R"({"a":"b","c":"d"})") << FormRecord({{"a", "b"}, {"c", "d"}});
+    QTest::newRow("escapes") << QByteArray(R"({"a": "\u4e2d\ud83d\ude00\/\"\\\b\f\n\r\t\u0000\u00e9"})")
+                             << FormRecord({{"a", u8("中\U0001F600/\"\\\b\f\n\r\t") + QChar(0) + u8("é")}});
+    QTest::newRow("raw UTF-8") << QByteArray(R"({"name_cn": "陈大文 😀"})")
+                               << FormRecord({{"name_cn", u8("陈大文 \U0001F600")}});
+}
+
+void TestDataFile::parse()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(FormRecord, record);
+    FormRecord parsed = {{"left", "over"}};
+    QString error;
+    QVERIFY2(parseRecord(bytes, &parsed, &error), qPrintable(error));
+    QCOMPARE(parsed, record);
+}
+
+void TestDataFile::refused_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("inError");
+
+    const QString notUtf8 = "UTF-8";
+    const QString notObject = u8("不是 JSON 对象");
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF{\"a\": \"b\"}") << "(BOM)";
+    QTest::newRow("empty file") << QByteArray() << u8("空");
+    QTest::newRow("only white space") << QByteArray("  \n") << u8("第 2 行第 1 列");
+    QTest::newRow("truncated object") << QByteArray(R"({"a": "b")") << u8("第 1 行第 10 列");
+    QTest::newRow("truncated string") << QByteArray(R"({"a": "b)") << u8("第 1 行");
+    QTest::newRow("position on a later line") << QByteArray("{\n  \"a\": x\n}") << u8("第 2 行第 8 列");
+    QTest::newRow("column counts characters, not bytes") << QByteArray(R"({"陈": x})") << u8("第 1 行第 7 列");
+    QTest::newRow("trailing garbage") << QByteArray(R"({"a": "b"}x)") << u8("第 1 行第 11 列");
+    QTest::newRow("second object") << QByteArray("{}{}") << "JSON";
+    QTest::newRow("NUL after the object") << QByteArray("{}\0", 3) << u8("第 1 行第 3 列");
+    QTest::newRow("NUL and more after the object") << QByteArray("{}\n\0{}", 6) << u8("第 2 行第 1 列");
+    QTest::newRow("NUL in a string") << QByteArray("{\"a\": \"\0\"}", 10) << "JSON";
+    QTest::newRow("trailing comma") << QByteArray(R"({"a": "b",})") << "JSON";
+    QTest::newRow("single quotes") << QByteArray("{'a': 'b'}") << "JSON";
+    QTest::newRow("comment") << QByteArray("{} // note") << "JSON";
+    QTest::newRow("top-level array") << QByteArray(R"([{"a": "b"}])") << notObject;
+    QTest::newRow("top-level string") << QByteArray(R"("text")") << notObject;
+    QTest::newRow("top-level number") << QByteArray("42") << notObject;
+    QTest::newRow("top-level null") << QByteArray("null") << notObject;
+    QTest::newRow("top-level true") << QByteArray("true") << notObject;
+    QTest::newRow("unpaired surrogate escape") << QByteArray(R"({"a": "\ud800"})") << "JSON";
+    QTest::newRow("surrogate escapes in the wrong order") << QByteArray(R"({"a": "\udc00\ud800"})") << "JSON";
+    QTest::newRow("raw control character") << QByteArray("{\"a\": \"\x01\"}") << "JSON";
+    QTest::newRow("raw line feed in a string") << QByteArray("{\"a\": \"x\ny\"}") << "JSON";
+    QTest::newRow("number out of range") << QByteArray(R"({"a": 1e400})") << u8("数字");
+    QTest::newRow("byte FF") << QByteArray("{\"a\": \"\xFF\"}") << notUtf8;
+    QTest::newRow("lone continuation byte") << QByteArray("{\"a\": \"\x80\"}") << notUtf8;
+    QTest::newRow("overlong slash") << QByteArray("{\"a\": \"\xC0\xAF\"}") << notUtf8;
+    QTest::newRow("encoded surrogate") << QByteArray("{\"a\": \"\xED\xA0\x80\"}") << notUtf8;
+    QTest::newRow("cut-off sequence") << QByteArray("{\"a\": \"\xE9\x99\"}") << notUtf8;
+    QTest::newRow("Latin-1 text") << QByteArray("{\"a\": \"caf\xE9\"}") << notUtf8;
+}
+
+void TestDataFile::refused()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, inError);
+    const FormRecord before = {{"position", "kept"}};
+    FormRecord record = before;
+    QString error;
+    QVERIFY(!parseRecord(bytes, &record, &error));
+    QVERIFY2(error.contains(inError), qPrintable(error));
+    QCOMPARE(record, before);
+}
+
+void TestDataFile::readFile()
+{
+    const QString path = dir->filePath("data.json");
+    const QByteArray bytes("\xEF\xBB\xBF{\r\n\0\xFF}", 9);
+    QVERIFY(writeFile(path, bytes));
+    QByteArray read;
+    QString error;
+    QVERIFY2(readDataFile(path, &read, &error), qPrintable(error));
+    QCOMPARE(read, bytes);
+}
+
+void TestDataFile::readFailures_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("no such file") << "missing.json";
+    QTest::newRow("a folder") << "folder.json";
+}
+
+void TestDataFile::readFailures()
+{
+    QFETCH(QString, name);
+    QVERIFY(QDir(dir->path()).mkdir("folder.json"));
+    const QString path = dir->filePath(name);
+    QByteArray bytes("unchanged");
+    QString error;
+    QVERIFY(!readDataFile(path, &bytes, &error));
+    QVERIFY2(describesFailureOf(error, path), qPrintable(error));
+    QCOMPARE(bytes, QByteArray("unchanged"));
+}
+
+void TestDataFile::writeIsOwnerOnly_data()
+{
+    QTest::addColumn<bool>("replacing");
+    QTest::newRow("new file") << false;
+    QTest::newRow("replacing a file others could read") << true;
+}
+
+void TestDataFile::writeIsOwnerOnly()
+{
+    QFETCH(bool, replacing);
+#ifndef Q_OS_UNIX
+    QSKIP("file permissions are checked on Unix only");
+#endif
+    const QString path = dir->filePath("data.json");
+    const auto everyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                          QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther |
+                          QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    if (replacing) {
+        QVERIFY(writeFile(path, "old"));
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                                QFileDevice::ReadOther));
+    }
+
+    QString error;
+    QVERIFY2(writeDataFile(path, "{\n}", &error), qPrintable(error));
+    QCOMPARE(contents(path), QByteArray("{\n}"));
+    QCOMPARE(QFileInfo(path).permissions() & everyone, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList("data.json"));
+}
+
+// Tests run as root, who may write anywhere whatever the permission bits say;
+// these two failures hold for everyone.
+void TestDataFile::writeFailures_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("folder does not exist") << "missing/data.json";
+    QTest::newRow("name taken by a folder") << "taken";
+}
+
+void TestDataFile::writeFailures()
+{
+    QFETCH(QString, name);
+    QDir root(dir->path());
+    QVERIFY(root.mkdir("taken"));
+    QVERIFY(writeFile(dir->filePath("taken/inside.json"), "old"));
+    const QString path = dir->filePath(name);
+
+    QString error;
+    QVERIFY(!writeDataFile(path, "{\n}", &error));
+    QVERIFY2(describesFailureOf(error, path), qPrintable(error));
+    QCOMPARE(root.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList("taken"));
+    QCOMPARE(contents(dir->filePath("taken/inside.json")), QByteArray("old"));
+}
+
+void TestDataFile::troubledDisk_data()
+{
+    QTest::addColumn<QString>("trouble");
+    QTest::addColumn<int>("size");
+    // The small record stays in QSaveFile's buffer until flush; the large one
+    // goes to the disk in write().
+    QTest::newRow("full disk, small record") << "full" << 200;
+    QTest::newRow("full disk, record larger than the disk") << "full" << 256 * 1024;
+    QTest::newRow("read-only file system") << "read-only" << 200;
+}
+
+void TestDataFile::troubledDisk()
+{
+    QFETCH(QString, trouble);
+    QFETCH(int, size);
+#ifdef Q_OS_UNIX
+    if (geteuid() != 0)
+        QSKIP("needs root to mount a small tmpfs as the troubled disk");
+    const QString mountPoint = dir->filePath("disk");
+    QVERIFY(QDir(dir->path()).mkdir("disk"));
+    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", mountPoint}) != 0)
+        QSKIP("mount -t tmpfs failed here, so there is no small disk to fill");
+    const auto unmount = qScopeGuard([&] { QProcess::execute("umount", {mountPoint}); });
+
+    const QString path = mountPoint + "/data.json";
+    const QByteArray old("{\n  \"position\": \"old\"\n}");
+    QString error;
+    QVERIFY2(writeDataFile(path, old, &error), qPrintable(error));
+
+    if (trouble == "full") {
+        QFile filler(mountPoint + "/filler");
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {}
+        filler.close();
+    } else {
+        QCOMPARE(QProcess::execute("mount", {"-o", "remount,ro", mountPoint}), 0);
+    }
+    const QStringList entriesBefore = QDir(mountPoint).entryList(QDir::Files | QDir::Hidden);
+
+    error.clear();
+    QVERIFY(!writeDataFile(path, QByteArray(size, 'y'), &error));
+    QVERIFY2(describesFailureOf(error, path), qPrintable(error));
+    QCOMPARE(contents(path), old);
+    QCOMPARE(QDir(mountPoint).entryList(QDir::Files | QDir::Hidden), entriesBefore);
+#else
+    Q_UNUSED(trouble);
+    Q_UNUSED(size);
+    QSKIP("mounts a tmpfs, which only Unix has");
+#endif
+}
+
+QTEST_GUILESS_MAIN(TestDataFile)
+#include "tst_datafile.moc"
