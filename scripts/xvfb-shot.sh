@@ -2,7 +2,8 @@
 # Starts a program on its own Xvfb display, waits for its window and saves a
 # screenshot of that window as PNG.
 #   scripts/xvfb-shot.sh OUT.png PROGRAM [ARG...]
-# SHOT_SCREEN (default 1400x900x24) sets the screen; SHOT_BEFORE, if set, is a
+# SHOT_SCREEN (default 1440x960x24, exactly 96 dpi, so that Qt scales by
+# exactly 1) sets the screen; SHOT_BEFORE, if set, is a
 # shell command run on the display once the window is up (to open a pop-up, say).
 set -euo pipefail
 out=$1
@@ -10,7 +11,7 @@ shift
 workdir=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$workdir"' EXIT
 
-Xvfb -displayfd 3 -screen 0 "${SHOT_SCREEN:-1400x900x24}" -nolisten tcp 3>"$workdir/display" 2>"$workdir/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${SHOT_SCREEN:-1440x960x24}" -dpi 96 -nolisten tcp 3>"$workdir/display" 2>"$workdir/xvfb.log" &
 for _ in $(seq 100); do [ -s "$workdir/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$workdir/display")"
 # Mesa's GLX set-up can stall a window's first show for seconds on a loaded machine.

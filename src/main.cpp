@@ -18,7 +18,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const QString appDir = applicationDir(QCoreApplication::arguments().value(0), QDir::currentPath(),
                                           QCoreApplication::applicationFilePath());
-    registerPdfFont(pdfFontPath());
+    registerPdfFont(QString::fromUtf8(FONT_PATH));
     app.setWindowIcon(QIcon(QStringLiteral(":/icons/app.png")));
     app.setStyleSheet(QString::fromUtf8(STYLE));
 

@@ -40,6 +40,10 @@ void MainWindow::_build_ui()
     root->addWidget(title);
     auto *subtitle = new QLabel(QStringLiteral("Job Application Form — Hong Kong"), central);
     subtitle->setStyleSheet(QStringLiteral("font-size: 11px; color: #8b949e; margin-top: -6px;"));
+    // The negative margin takes its six pixels off the label's own height and
+    // would cut the descenders; keep a full line and let the margin only lift the text.
+    subtitle->ensurePolished();
+    subtitle->setMinimumHeight(subtitle->fontMetrics().height());
     root->addWidget(subtitle);
 
     auto *scroll = new QScrollArea(central);

@@ -36,8 +36,20 @@ QScrollBar::add-line, QScrollBar::sub-line { height: 0px; }
 
 void styleCalendar(QCalendarWidget *calendar)
 {
-    // The style sheet cannot reach the calendar's header and weekend text,
-    // which keep a light background and pure red: set them as formats instead.
+    // The style sheet darkens the calendar's background but not its day
+    // numbers, header or weekends, which keep light-theme colours.
+    QPalette palette = calendar->palette();
+    palette.setColor(QPalette::Text, QColor(TEXT));
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor("#484f58"));
+    palette.setColor(QPalette::Highlight, QColor(ACCENT));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    calendar->setPalette(palette);
+
+    QTextCharFormat weekday;
+    weekday.setForeground(QColor(TEXT));
+    for (Qt::DayOfWeek day : {Qt::Monday, Qt::Tuesday, Qt::Wednesday, Qt::Thursday, Qt::Friday})
+        calendar->setWeekdayTextFormat(day, weekday);
+
     QTextCharFormat header;
     header.setBackground(QColor(PANEL));
     header.setForeground(QColor(MUTED));
