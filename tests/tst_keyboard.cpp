@@ -1,0 +1,180 @@
+#include "ui/mainwindow.h"
+#include "ui/prompts.h"
+
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+// The window used from the keyboard alone.
+class TestKeyboard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startsInTheFirstField();
+    void tabWalksTheFormThenTheButtons();
+    void shiftTabWalksBack();
+    void tabLeavesMultiLineFields();
+    void shortcutsFireFromALineEditor_data();
+    void shortcutsFireFromALineEditor();
+    void messageBoxesCloseWithEnterOrEscape_data();
+    void messageBoxesCloseWithEnterOrEscape();
+
+private:
+    QList<QWidget *> walk(Qt::Key key, Qt::KeyboardModifiers modifiers, int stops);
+    QList<QWidget *> expectedOrder() const;
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<MainWindow> window;
+    QStringList titles;
+};
+
+void TestKeyboard::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    titles.clear();
+    Prompts::setMessageHook([this](Prompts::Kind, const QString &title, const QString &) { titles << title; });
+    Prompts::setSaveFileHook([](const QString &, const QString &, const QString &) { return QString(); });
+    window = std::make_unique<MainWindow>(dir->path());
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+}
+
+void TestKeyboard::cleanup()
+{
+    window.reset();
+    Prompts::setMessageHook({});
+    Prompts::setSaveFileHook({});
+}
+
+QList<QWidget *> TestKeyboard::expectedOrder() const
+{
+    QList<QWidget *> order;
+    for (const FieldSpec &f : ALL_FIELDS)
+        order << window->findChild<QWidget *>(f.key);
+    for (QPushButton *b : window->findChildren<QPushButton *>())
+        order << b;
+    return order;
+}
+
+// The distinct widgets the focus passes through; a date editor's sections take Tab presses of their own.
+QList<QWidget *> TestKeyboard::walk(Qt::Key key, Qt::KeyboardModifiers modifiers, int stops)
+{
+    QList<QWidget *> seen{QApplication::focusWidget()};
+    for (int presses = 0; seen.size() < stops && presses < stops * 4; ++presses) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        if (QApplication::focusWidget() != seen.last())
+            seen << QApplication::focusWidget();
+    }
+    return seen;
+}
+
+void TestKeyboard::startsInTheFirstField()
+{
+    QCOMPARE(QApplication::focusWidget(), window->findChild<QWidget *>("position"));
+}
+
+void TestKeyboard::tabWalksTheFormThenTheButtons()
+{
+    const QList<QWidget *> order = expectedOrder();
+    QCOMPARE(order.size(), 30);
+    QCOMPARE(walk(Qt::Key_Tab, Qt::NoModifier, order.size()), order);
+}
+
+void TestKeyboard::shiftTabWalksBack()
+{
+    QList<QWidget *> order = expectedOrder();
+    order.last()->setFocus();
+    std::reverse(order.begin(), order.end());
+    QCOMPARE(walk(Qt::Key_Backtab, Qt::ShiftModifier, order.size()), order);
+}
+
+void TestKeyboard::tabLeavesMultiLineFields()
+{
+    auto *duties = window->findChild<QTextEdit *>("duties");
+    duties->setFocus();
+    QTest::keyClicks(duties, "abc");
+    QTest::keyClick(duties, Qt::Key_Tab);
+    QCOMPARE(duties->toPlainText(), QStringLiteral("abc"));
+    QCOMPARE(QApplication::focusWidget(), window->findChild<QWidget *>("lang_canto"));
+}
+
+void TestKeyboard::shortcutsFireFromALineEditor_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("Ctrl+S submits") << int(Qt::Key_S) << QStringLiteral("提交") << QStringLiteral("无法提交");
+    QTest::newRow("Ctrl+O imports") << int(Qt::Key_O) << QStringLiteral("导入简历") << QStringLiteral("载入失败");
+    QTest::newRow("Ctrl+P exports") << int(Qt::Key_P) << QStringLiteral("导出 PDF") << QStringLiteral("无法导出");
+}
+
+void TestKeyboard::shortcutsFireFromALineEditor()
+{
+    QFETCH(int, key);
+    QFETCH(QString, button);
+    QFETCH(QString, title);
+    // A damaged file makes import say something, so that its shortcut can be seen to fire.
+    QFile file(window->DATA_FILE);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not json");
+    file.close();
+
+    auto *email = window->findChild<QLineEdit *>("email");
+    email->setFocus();
+    QTest::keyClick(email, Qt::Key(key), Qt::ControlModifier);
+    QCOMPARE(titles, QStringList{title});
+    QVERIFY(email->text().isEmpty());
+
+    const QKeySequence keys(Qt::CTRL | Qt::Key(key));
+    for (QPushButton *b : window->findChildren<QPushButton *>())
+        if (b->text() == button)
+            QVERIFY2(b->toolTip().contains(keys.toString(QKeySequence::NativeText)), qPrintable(b->toolTip()));
+}
+
+void TestKeyboard::messageBoxesCloseWithEnterOrEscape_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("Enter closes a warning") << int(Qt::Key_Return) << int(Prompts::Kind::Warning);
+    QTest::newRow("Escape closes a warning") << int(Qt::Key_Escape) << int(Prompts::Kind::Warning);
+    QTest::newRow("Escape closes a critical box") << int(Qt::Key_Escape) << int(Prompts::Kind::Critical);
+    QTest::newRow("Enter closes an information box") << int(Qt::Key_Enter) << int(Prompts::Kind::Information);
+}
+
+void TestKeyboard::messageBoxesCloseWithEnterOrEscape()
+{
+    QFETCH(int, key);
+    QFETCH(int, kind);
+    Prompts::setMessageHook({});
+    bool pressed = false;
+    QTimer::singleShot(0, this, [&] {
+        QWidget *box = QApplication::activeModalWidget();
+        QVERIFY(qobject_cast<QMessageBox *>(box));
+        QTest::keyClick(box, Qt::Key(key));
+        pressed = true;
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, this, [] {
+        if (QWidget *box = QApplication::activeModalWidget())
+            box->close();
+    });
+    watchdog.start(5000);
+    Prompts::message(window.get(), Prompts::Kind(kind), "t", "text");
+    QVERIFY(pressed);
+    QVERIFY(watchdog.isActive());
+}
+
+QTEST_MAIN(TestKeyboard)
+#include "tst_keyboard.moc"
