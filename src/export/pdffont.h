@@ -1,0 +1,40 @@
+#pragma once
+
+#include "export/pdfdocument.h"
+
+#include <QFont>
+#include <QString>
+
+/// The font file whose first face sets the exported PDF.
+extern const char FONT_PATH[];
+
+/// The name the export's font is registered under.
+inline constexpr char PDF_FONT_NAME[] = "MSYH";
+
+/// Device units per point on the PDF writer. QFont takes whole pixel sizes,
+/// so with a hundred units to the point a size can be given to 0.01 pt.
+constexpr int PDF_UNITS_PER_POINT = 100;
+
+/// Remembers the font file at path under name if a file exists there, and
+/// otherwise does nothing. Nothing is read yet: a collection can be tens of
+/// megabytes, and it is loaded only when loadPdfFont first needs it.
+void registerPdfFont(const QString &path, const QString &name = QString::fromLatin1(PDF_FONT_NAME));
+
+/// Loads the font file registered under name, on the first call, and gives
+/// the family under which Qt knows its first face. Returns false with a
+/// description in *error when nothing is registered under that name or the
+/// file is no usable TrueType font or collection. Needs a QGuiApplication.
+bool loadPdfFont(const QString &name, QString *family, QString *error);
+
+/// family at size points on the PDF writer: unhinted, without kerning,
+/// shaping or fallback fonts, so that a text is as wide as the sum of its
+/// characters and is set exactly as it was measured.
+QFont pdfFont(const QString &family, double size);
+
+/// Measures text as pdfFont(family, size) sets it in the PDF.
+PdfDocument::Measure pdfTextMeasure(const QString &family);
+
+/// text as it is set in the PDF. Qt would move a tab to the next tab stop,
+/// which depends on the device and on where the text starts; a tab is set as
+/// a space instead, so that widths still add up.
+QString pdfDisplayText(const QString &text);

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "form/validation.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class PdfDocument;
+
+/// The advance width in points of a text at one fixed font size.
+using WidthMeasure = std::function<double(const QString &text)>;
+
+/// Breaks text into lines no wider than maxWidth. Each line feed starts a new
+/// paragraph; within one, code points are added to the line while it still
+/// fits, and a code point that does not fit starts the next line, so words are
+/// split wherever the width runs out and a code point wider than maxWidth
+/// stands alone. Empty paragraphs give no line; a text without any line gives
+/// one empty line.
+///
+/// The width of a line is taken as the sum of its code points' advances, which
+/// is what the measure gives for a whole line when kerning and shaping are off;
+/// each distinct code point is measured once.
+QStringList wrapLines(const QString &text, double maxWidth, const WidthMeasure &width);
+
+/// Draws text on doc as wrapped lines of at most maxWidth measured at size,
+/// left-aligned at x from baseline y, each line size + 4 below the one before,
+/// in the document's current font size and colour. A line whose baseline would
+/// fall below the foot of the page goes to the top of a new page instead.
+/// Returns the baseline below the last line.
+double drawWrapped(PdfDocument &doc, const QString &text, double x, double y, double maxWidth, double size = 10);
+
+/// Lays out the whole form on doc: the title block, then every group of
+/// GROUPS with its fields, each field's Chinese label in the left column and
+/// its value, read through valueOf, wrapped in the right column.
+void layoutForm(PdfDocument &doc, const FieldReader &valueOf);

@@ -1,0 +1,75 @@
+#include "export/pdfwriter.h"
+
+#include "export/pdfdocument.h"
+#include "export/pdflayout.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+
+bool writePdf(const PdfDocument &doc, const QString &family, QIODevice *device, QString *error)
+{
+    // QPdfWriter ignores failed writes, so the document is made in memory and
+    // written with a write that can be checked.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setTitle(doc.title());
+        writer.setResolution(72 * PDF_UNITS_PER_POINT);
+        writer.setPageSize(QPageSize(QSizeF(doc.width(), doc.height()), QPageSize::Point));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+
+        QPainter painter;
+        if (!painter.begin(&writer)) {
+            *error = QStringLiteral("无法生成 PDF 文档。");
+            return false;
+        }
+        // Qt rounds the page to whole points (A4 is 595 x 842), and the
+        // baselines are kept where the layout put them above the page's foot.
+        const double pageHeight = writer.pageLayout().fullRectPoints().height();
+        for (int i = 0; i < doc.pages().size(); ++i) {
+            if (i > 0)
+                writer.newPage();
+            for (const PdfTextRun &run : doc.pages().at(i)) {
+                painter.setFont(pdfFont(family, run.size));
+                painter.setPen(run.color);
+                painter.drawText(QPointF(run.x, pageHeight - run.y) * PDF_UNITS_PER_POINT, pdfDisplayText(run.text));
+            }
+        }
+        if (!painter.end()) {
+            *error = QStringLiteral("无法生成 PDF 文档。");
+            return false;
+        }
+    }
+    if (device->write(buffer.data()) != buffer.data().size()) {
+        *error = QStringLiteral("无法写入 PDF 文档：%1").arg(device->errorString());
+        return false;
+    }
+    return true;
+}
+
+bool exportFormPdf(const FieldReader &valueOf, const QString &path, QString *error, const QString &fontName)
+{
+    QString family;
+    if (!loadPdfFont(fontName, &family, error))
+        return false;
+    PdfDocument doc(pdfTextMeasure(family));
+    layoutForm(doc, valueOf);
+
+    const QString shownPath = QDir::toNativeSeparators(path);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = QStringLiteral("无法创建文件 %1：%2").arg(shownPath, file.errorString());
+        return false;
+    }
+    if (!writePdf(doc, family, &file, error))
+        return false;
+    if (!file.commit()) {
+        *error = QStringLiteral("无法保存文件 %1：%2").arg(shownPath, file.errorString());
+        return false;
+    }
+    return true;
+}

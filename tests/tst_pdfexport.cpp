@@ -1,0 +1,531 @@
+#include "export/pdfdocument.h"
+#include "export/pdffont.h"
+#include "export/pdflayout.h"
+#include "export/pdfwriter.h"
+#include "form/schema.h"
+
+#include <QBuffer>
+#include <QFontMetricsF>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QRawFont>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+namespace {
+
+// poppler boxes words from the glyph origins and the font's ascent and
+// descent; what Qt writes puts them within a thousandth of a point.
+constexpr double TOLERANCE = 0.05;
+
+struct Word {
+    int page = 0;
+    QString text;
+    double xMin = 0;
+    double yMin = 0;
+    double xMax = 0;
+    double yMax = 0;
+    double pageHeight = 0;
+};
+
+// A filled-in form: Chinese and English, combo and date values as the window
+// gives them, and one value long enough to wrap over several lines.
+QHash<QString, QString> filledForm()
+{
+    return {
+        {"position", "高级软件工程师 Senior Software Engineer"},
+        {"salary", "45000"},
+        {"available", "2025-09-01"},
+        {"name_cn", "陈大文"},
+        {"name_en", "CHAN Tai Man"},
+        {"gender", "男 Male"},
+        {"dob", "1990-05-17"},
+        {"hkid", "A123456(3)"},
+        {"nationality", "中国香港 Hong Kong, China"},
+        {"marital", "已婚 Married"},
+        {"phone", "91234567"},
+        {"email", "taiman.chan@example.com"},
+        {"address", "九龙旺角弥敦道 688 号旺角中心 12 楼 B 室"},
+        {"edu_level", "硕士 Master"},
+        {"school", "香港科技大学 HKUST"},
+        {"major", "计算机科学 Computer Science"},
+        {"grad_year", "2014"},
+        {"company", "汇丰科技服务有限公司"},
+        {"job_title", "后端开发组长"},
+        {"work_period", "2018-03 至 2025-06"},
+        {"duties", "负责后端服务的设计与开发，维护公司内部的订单系统与仓储管理平台，带领三人小组完成支付模块重构，"
+                   "并与产品及测试团队紧密合作，确保每季度版本按时上线。\n\n参与招聘面试及新同事培训。"},
+        {"lang_canto", "流利 Fluent"},
+        {"lang_eng", "良好 Good"},
+        {"lang_mandarin", "流利 Fluent"},
+        {"skills", "Python、C++、PostgreSQL；AWS 认证解决方案架构师"},
+        {"remarks", "可于一个月内到职。\t薪酬可议。"},
+    };
+}
+
+} // namespace
+
+class TestPdfExport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void firstFaceOfTheCollection();
+    void documentInfo();
+    void oneEmbeddedSubsetFont();
+    void textComesBack();
+    void runsStandWhereLaidOut();
+    void columns();
+    void valueLinesFitTheColumn();
+
+    void wrapMatchesMeasuringAfresh_data();
+    void wrapMatchesMeasuringAfresh();
+    void measureMatchesTheWriter_data();
+    void measureMatchesTheWriter();
+
+    void unusableFontFile_data();
+    void unusableFontFile();
+    void fontIsReadOnFirstUse();
+    void failedExportKeepsTheFile_data();
+    void failedExportKeepsTheFile();
+    void failingDevice();
+
+private:
+    QString poppler(const QString &tool, const QStringList &args);
+    QVector<Word> words();
+    PdfDocument layout() const;
+    double baseline(const Word &word) const;
+
+    QTemporaryDir m_dir;
+    QString m_family;
+    QString m_pdf;
+    double m_ascentShare = 0;
+    QHash<QString, QString> m_values;
+};
+
+void TestPdfExport::initTestCase()
+{
+    if (!QFileInfo(QString::fromUtf8(FONT_PATH)).isFile())
+        QSKIP("The PDF font is not installed.");
+    for (const char *tool : {"pdfinfo", "pdffonts", "pdftotext"}) {
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            QSKIP("The poppler tools are not installed.");
+    }
+    QVERIFY(m_dir.isValid());
+
+    registerPdfFont(QString::fromUtf8(FONT_PATH));
+    QString error;
+    QVERIFY2(loadPdfFont(PDF_FONT_NAME, &m_family, &error), qPrintable(error));
+
+    const QFontMetricsF metrics(pdfFont(m_family, 10));
+    m_ascentShare = metrics.ascent() / (metrics.ascent() + metrics.descent());
+
+    m_values = filledForm();
+    m_pdf = m_dir.filePath("form.pdf");
+    QVERIFY2(exportFormPdf([this](const QString &key) { return m_values.value(key); }, m_pdf, &error),
+             qPrintable(error));
+    qInfo("%s: %lld bytes", "filled form", QFileInfo(m_pdf).size());
+}
+
+void TestPdfExport::firstFaceOfTheCollection()
+{
+    QRawFont firstFace;
+    firstFace.loadFromFile(QString::fromUtf8(FONT_PATH), 10, QFont::PreferNoHinting);
+    QVERIFY(firstFace.isValid());
+    QCOMPARE(m_family, firstFace.familyName());
+}
+
+void TestPdfExport::documentInfo()
+{
+    QHash<QString, QString> info;
+    for (const QString &line : poppler("pdfinfo", {m_pdf}).split('\n')) {
+        const int colon = line.indexOf(':');
+        if (colon > 0)
+            info.insert(line.left(colon), line.mid(colon + 1).trimmed());
+    }
+    QCOMPARE(info.value("Page size"), QString("595 x 842 pts (A4)"));
+    QCOMPARE(info.value("Title"), QString("香港求职招聘申请表"));
+    QCOMPARE(info.value("Pages").toInt(), layout().pages().size());
+}
+
+void TestPdfExport::oneEmbeddedSubsetFont()
+{
+    QStringList fonts = poppler("pdffonts", {m_pdf}).split('\n', Qt::SkipEmptyParts).mid(2);
+    QCOMPARE(fonts.size(), 1);
+    // name, "CID", "TrueType", encoding, emb, sub, uni, object, generation
+    const QStringList columns = fonts.first().split(' ', Qt::SkipEmptyParts);
+    QCOMPARE(columns.size(), 9);
+    QCOMPARE(columns.mid(1, 2).join(' '), QString("CID TrueType"));
+    QCOMPARE(columns[4], QString("yes"));
+    QCOMPARE(columns[6], QString("yes"));
+
+    // Qt 5 puts the subset tag on the font descriptor only, not on the font's
+    // BaseFont, which is where pdffonts looks; so check the tag and the size.
+    QFile pdf(m_pdf);
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    const QString text = QString::fromLatin1(bytes.constData(), bytes.size());
+    QVERIFY(QRegularExpression("/FontName /[A-Z]{6}\\+").match(text).hasMatch());
+    QVERIFY2(bytes.size() * 20 < QFileInfo(QString::fromUtf8(FONT_PATH)).size(),
+             qPrintable(QString::number(bytes.size())));
+}
+
+void TestPdfExport::textComesBack()
+{
+    const PdfDocument doc = layout();
+    QStringList expected;
+    for (const PdfPage &page : doc.pages()) {
+        QStringList lines;
+        double baseline = -1;
+        for (const PdfTextRun &run : page) {
+            if (run.text.isEmpty())
+                continue;
+            const QString text = pdfDisplayText(run.text);
+            if (!lines.isEmpty() && qFuzzyCompare(run.y, baseline))
+                lines.last() += ' ' + text;
+            else
+                lines << text;
+            baseline = run.y;
+        }
+        expected << lines.join('\n');
+    }
+    QStringList pages = poppler("pdftotext", {"-raw", "-enc", "UTF-8", m_pdf, "-"}).split('\f');
+    QCOMPARE(pages.takeLast(), QString());
+    for (QString &page : pages)
+        page = page.trimmed();
+    QCOMPARE(pages, expected);
+}
+
+void TestPdfExport::runsStandWhereLaidOut()
+{
+    const PdfDocument::Measure measure = pdfTextMeasure(m_family);
+    const QVector<Word> found = words();
+    const PdfDocument doc = layout();
+    const QRegularExpression wordPattern("\\S+");
+    int expectedWords = 0;
+    for (int page = 0; page < doc.pages().size(); ++page) {
+        for (const PdfTextRun &run : doc.pages().at(page)) {
+            const QString text = pdfDisplayText(run.text);
+            for (QRegularExpressionMatchIterator it = wordPattern.globalMatch(text); it.hasNext();) {
+                const QRegularExpressionMatch match = it.next();
+                ++expectedWords;
+                const double x = run.x + measure(text.left(match.capturedStart()), run.size);
+                const bool placed = std::any_of(found.begin(), found.end(), [&](const Word &w) {
+                    return w.page == page && w.text == match.captured() && qAbs(w.xMin - x) <= TOLERANCE
+                        && qAbs(baseline(w) - run.y) <= TOLERANCE;
+                });
+                QVERIFY2(placed, qPrintable(QString("%1 at %2, %3").arg(match.captured()).arg(x).arg(run.y)));
+            }
+        }
+    }
+    QCOMPARE(found.size(), expectedWords);
+}
+
+void TestPdfExport::columns()
+{
+    const QVector<Word> found = words();
+    // A label or title is found by its first word, a value, which may wrap, by its first line.
+    auto at = [&](double x, const std::function<bool(const QString &)> &matches, const Word *line = nullptr) {
+        const auto it = std::find_if(found.begin(), found.end(), [&](const Word &w) {
+            return matches(w.text) && qAbs(w.xMin - x) <= TOLERANCE
+                && (!line || (w.page == line->page && qAbs(baseline(w) - baseline(*line)) <= TOLERANCE));
+        });
+        return it == found.end() ? nullptr : &*it;
+    };
+    auto firstWordOf = [](const QString &text) {
+        return [first = text.section(' ', 0, 0)](const QString &word) { return word == first; };
+    };
+
+    for (const FieldGroup &group : GROUPS) {
+        const Word *title = at(50, firstWordOf(group.title));
+        QVERIFY2(title, qPrintable(group.title));
+        for (int i = 0; i < group.fields.size(); ++i) {
+            const FieldSpec &field = group.fields[i];
+            const Word *label = at(60, firstWordOf(field.zh));
+            QVERIFY2(label, qPrintable(field.zh));
+            const QString value = m_values.value(field.key);
+            const auto beginsValue = [&](const QString &word) { return value.startsWith(word); };
+            QVERIFY2(at(200, beginsValue, label), qPrintable(field.key));
+            if (i == 0 && label->page == title->page)
+                QVERIFY(qAbs(baseline(*title) - baseline(*label) - 24) <= TOLERANCE);
+        }
+    }
+}
+
+void TestPdfExport::valueLinesFitTheColumn()
+{
+    const PdfDocument::Measure measure = pdfTextMeasure(m_family);
+    const PdfDocument doc = layout();
+    const QVector<Word> found = words();
+    for (const Word &w : found)
+        QVERIFY2(w.xMax <= PdfDocument::A4_WIDTH - 60 + TOLERANCE, qPrintable(w.text));
+
+    // Where a run is one word, the width drawn is the width measured.
+    int compared = 0;
+    for (int page = 0; page < doc.pages().size(); ++page) {
+        for (const PdfTextRun &run : doc.pages().at(page)) {
+            if (run.text.isEmpty() || run.text.contains(' '))
+                continue;
+            for (const Word &w : found) {
+                if (w.page == page && w.text == run.text && qAbs(baseline(w) - run.y) <= TOLERANCE) {
+                    QVERIFY2(qAbs(w.xMax - w.xMin - measure(run.text, run.size)) <= TOLERANCE, qPrintable(run.text));
+                    ++compared;
+                }
+            }
+        }
+    }
+    QVERIFY(compared > 20);
+    QVERIFY(wrapLines(m_values.value("duties"), PdfDocument::A4_WIDTH - 260,
+                      [&](const QString &s) { return measure(s, 10); })
+                .size()
+            >= 3);
+}
+
+void TestPdfExport::wrapMatchesMeasuringAfresh_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("maxWidth");
+
+    const QStringList pool = {"中", "文", "港", "的", "，", "。", "（", "）", "·", "—", "a", "W", "i", "l", "M", "1",
+                              "0", " ", " ", ".", "-", "@", "é", "\t", "😀", "\n"};
+    QRandomGenerator random(20250901);
+    QString mixed;
+    for (int i = 0; i < 3000; ++i)
+        mixed += pool[random.bounded(pool.size())];
+    QStringList form;
+    for (const QString &value : filledForm())
+        form << value;
+
+    QTest::newRow("mixed text, value column") << mixed << PdfDocument::A4_WIDTH - 260;
+    QTest::newRow("mixed text, narrow column") << mixed << 37.5;
+    QTest::newRow("mixed text, narrower than a glyph") << mixed << 4.0;
+    QTest::newRow("form values, value column") << form.join('\n') << PdfDocument::A4_WIDTH - 260;
+    QTest::newRow("form values, fractional column") << form.join(' ') << 123.45;
+}
+
+void TestPdfExport::wrapMatchesMeasuringAfresh()
+{
+    QFETCH(QString, text);
+    QFETCH(double, maxWidth);
+
+    const PdfDocument::Measure measure = pdfTextMeasure(m_family);
+    const WidthMeasure width = [&](const QString &s) { return measure(s, 10); };
+    QStringList afresh;
+    for (const QString &paragraph : text.split('\n')) {
+        QString line;
+        for (uint codePoint : paragraph.toUcs4()) {
+            const QString c = QString::fromUcs4(&codePoint, 1);
+            if (width(line + c) > maxWidth) {
+                if (!line.isEmpty())
+                    afresh << line;
+                line = c;
+            } else {
+                line += c;
+            }
+        }
+        if (!line.isEmpty())
+            afresh << line;
+    }
+    QVERIFY(afresh.size() > 10);
+    QCOMPARE(wrapLines(text, maxWidth, width), afresh);
+}
+
+void TestPdfExport::measureMatchesTheWriter_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("size");
+
+    QTest::newRow("title") << "香港求职招聘申请表" << 20.0;
+    QTest::newRow("subtitle") << "Job Application Form \u2014 Hong Kong" << 11.0;
+    QTest::newRow("group title") << "其他 · Others" << 13.0;
+    QTest::newRow("value with a tab") << "A123456(3)\tWAVE ill" << 10.0;
+    QTest::newRow("fractional size") << "期望月薪 (HKD)" << 10.5;
+}
+
+void TestPdfExport::measureMatchesTheWriter()
+{
+    QFETCH(QString, text);
+    QFETCH(double, size);
+
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(72 * PDF_UNITS_PER_POINT);
+    const QFontMetricsF onWriter(pdfFont(m_family, size), &writer);
+    const double expected = onWriter.horizontalAdvance(pdfDisplayText(text)) / PDF_UNITS_PER_POINT;
+    QCOMPARE(pdfTextMeasure(m_family)(text, size), expected);
+    QVERIFY(expected > 0);
+}
+
+void TestPdfExport::unusableFontFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("contents");
+
+    QFile font(QString::fromUtf8(FONT_PATH));
+    QVERIFY(font.open(QIODevice::ReadOnly));
+    const QByteArray head = font.read(4096);
+
+    QTest::newRow("plain text") << "file" << QByteArray("not a font\n");
+    QTest::newRow("empty file") << "file" << QByteArray();
+    QTest::newRow("font header only") << "file" << head.left(12);
+    QTest::newRow("truncated font") << "file" << head;
+    QTest::newRow("folder") << "folder" << QByteArray();
+    QTest::newRow("no file") << "none" << QByteArray();
+}
+
+void TestPdfExport::unusableFontFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, contents);
+
+    const QString name = QString::fromLatin1(QTest::currentDataTag());
+    const QString path = m_dir.filePath(name + ".ttc");
+    if (kind == "file") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+    } else if (kind == "folder") {
+        QVERIFY(QDir(m_dir.path()).mkdir(name + ".ttc"));
+    }
+    registerPdfFont(path, name);
+
+    QString family;
+    QString error;
+    QVERIFY(!loadPdfFont(name, &family, &error));
+    QVERIFY(family.isEmpty());
+    QVERIFY2(error.contains(kind == "file" ? QDir::toNativeSeparators(path) : name), qPrintable(error));
+}
+
+void TestPdfExport::fontIsReadOnFirstUse()
+{
+    const QString path = m_dir.filePath("later.ttc");
+    QFile placeholder(path);
+    QVERIFY(placeholder.open(QIODevice::WriteOnly));
+    placeholder.close();
+    registerPdfFont(path, "LATER");
+
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QFile::copy(QString::fromUtf8(FONT_PATH), path));
+    QString family;
+    QString error;
+    QVERIFY2(loadPdfFont("LATER", &family, &error), qPrintable(error));
+    QCOMPARE(family, m_family);
+}
+
+void TestPdfExport::failedExportKeepsTheFile_data()
+{
+    QTest::addColumn<QString>("fontName");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("mentions");
+
+    const QString broken = m_dir.filePath("broken.ttc");
+    QFile file(broken);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not a font");
+    registerPdfFont(broken, "BROKEN");
+
+    const QString existing = m_dir.filePath("existing.pdf");
+    const QString missingFolder = m_dir.filePath("missing/form.pdf");
+    QTest::newRow("unusable font") << "BROKEN" << existing << QDir::toNativeSeparators(broken);
+    QTest::newRow("unregistered font") << "NOWHERE" << existing << "NOWHERE";
+    QTest::newRow("missing folder") << PDF_FONT_NAME << missingFolder << QDir::toNativeSeparators(missingFolder);
+}
+
+void TestPdfExport::failedExportKeepsTheFile()
+{
+    QFETCH(QString, fontName);
+    QFETCH(QString, path);
+    QFETCH(QString, mentions);
+
+    const QByteArray before("an earlier export");
+    QFile existing(m_dir.filePath("existing.pdf"));
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.write(before);
+    existing.close();
+    const QStringList entries = QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+    QString error;
+    QVERIFY(!exportFormPdf([this](const QString &key) { return m_values.value(key); }, path, &error, fontName));
+    QVERIFY2(error.contains(mentions), qPrintable(error));
+    QVERIFY(existing.open(QIODevice::ReadOnly));
+    QCOMPARE(existing.readAll(), before);
+    QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), entries);
+}
+
+void TestPdfExport::failingDevice()
+{
+    PdfDocument doc(pdfTextMeasure(m_family));
+    layoutForm(doc, [this](const QString &key) { return m_values.value(key); });
+
+    QBuffer readOnly;
+    QVERIFY(readOnly.open(QIODevice::ReadOnly));
+    QString error;
+    QVERIFY(!writePdf(doc, m_family, &readOnly, &error));
+    QVERIFY(!error.isEmpty());
+
+    QBuffer writable;
+    QVERIFY(writable.open(QIODevice::WriteOnly));
+    QVERIFY2(writePdf(doc, m_family, &writable, &error), qPrintable(error));
+    QVERIFY(writable.data().startsWith("%PDF-"));
+}
+
+QString TestPdfExport::poppler(const QString &tool, const QStringList &args)
+{
+    QProcess process;
+    process.start(tool, args);
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        qWarning("%s failed: %s", qPrintable(tool), process.readAllStandardError().constData());
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QVector<Word> TestPdfExport::words()
+{
+    QVector<Word> all;
+    QXmlStreamReader xml(poppler("pdftotext", {"-bbox", "-enc", "UTF-8", m_pdf, "-"}));
+    int page = -1;
+    double pageHeight = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QXmlStreamAttributes a = xml.attributes();
+        if (xml.name() == QLatin1String("page")) {
+            ++page;
+            pageHeight = a.value("height").toDouble();
+        } else if (xml.name() == QLatin1String("word")) {
+            Word word;
+            word.page = page;
+            word.xMin = a.value("xMin").toDouble();
+            word.yMin = a.value("yMin").toDouble();
+            word.xMax = a.value("xMax").toDouble();
+            word.yMax = a.value("yMax").toDouble();
+            word.pageHeight = pageHeight;
+            word.text = xml.readElementText();
+            all.append(word);
+        }
+    }
+    return all;
+}
+
+PdfDocument TestPdfExport::layout() const
+{
+    PdfDocument doc(pdfTextMeasure(m_family));
+    layoutForm(doc, [this](const QString &key) { return m_values.value(key); });
+    return doc;
+}
+
+// The baseline of a word in PDF space. poppler boxes a word from the font's
+// ascent above the baseline to its descent below, measured from the top.
+double TestPdfExport::baseline(const Word &word) const
+{
+    return word.pageHeight - (word.yMin + (word.yMax - word.yMin) * m_ascentShare);
+}
+
+QTEST_MAIN(TestPdfExport)
+#include "tst_pdfexport.moc"
