@@ -7,11 +7,8 @@
 
 void MainWindow::_export_pdf()
 {
-    const QStringList messages = _validate();
-    if (!messages.isEmpty()) {
-        Prompts::message(this, Prompts::Kind::Warning, QStringLiteral("无法导出"), messages.join(QLatin1Char('\n')));
+    if (refuseInvalidForm(QStringLiteral("无法导出")))
         return;
-    }
     const QString path = Prompts::saveFileName(this, QStringLiteral("导出 PDF"),
                                                QDir(APP_DIR).filePath(QStringLiteral("求职申请表.pdf")),
                                                QStringLiteral("PDF (*.pdf)"));
@@ -23,7 +20,7 @@ void MainWindow::_export_pdf()
         Prompts::message(this, Prompts::Kind::Critical, QStringLiteral("导出失败"), error);
         return;
     }
-    Prompts::message(this, Prompts::Kind::Information, QStringLiteral("完成"), QStringLiteral("PDF 已导出：\n") + path);
+    Prompts::message(this, Prompts::Kind::Information, QStringLiteral("完成"), QStringLiteral("PDF 已导出：\n") + QDir::toNativeSeparators(path));
 }
 
 double MainWindow::_draw_wrapped(PdfDocument &c, const QString &text, double x, double y, double max_w, double size)
