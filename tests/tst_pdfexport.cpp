@@ -30,6 +30,32 @@ struct Word {
     double pageHeight = 0;
 };
 
+// Takes the first room bytes, then fails as a full disk does.
+class FullDevice : public QIODevice
+{
+public:
+    explicit FullDevice(qint64 room)
+        : m_room(room)
+    {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+        setErrorString("No space left on device");
+    }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64 size) override
+    {
+        if (m_room == 0)
+            return -1;
+        const qint64 taken = qMin(size, m_room);
+        m_room -= taken;
+        return taken;
+    }
+
+private:
+    qint64 m_room;
+};
+
 // A filled-in form: Chinese and English, combo and date values as the window
 // gives them, and one value long enough to wrap over several lines.
 QHash<QString, QString> filledForm()
@@ -92,6 +118,7 @@ private slots:
     void fontIsReadOnFirstUse();
     void failedExportKeepsTheFile_data();
     void failedExportKeepsTheFile();
+    void failingDevice_data();
     void failingDevice();
 
 private:
@@ -457,21 +484,28 @@ void TestPdfExport::failedExportKeepsTheFile()
     QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), entries);
 }
 
+void TestPdfExport::failingDevice_data()
+{
+    QTest::addColumn<qint64>("room");
+    QTest::newRow("full from the start") << qint64(0);
+    QTest::newRow("full part way") << qint64(1000);
+}
+
 void TestPdfExport::failingDevice()
 {
+    QFETCH(qint64, room);
+
     PdfDocument doc(pdfTextMeasure(m_family));
     layoutForm(doc, [this](const QString &key) { return m_values.value(key); });
-
-    QBuffer readOnly;
-    QVERIFY(readOnly.open(QIODevice::ReadOnly));
+    FullDevice full(room);
     QString error;
-    QVERIFY(!writePdf(doc, m_family, &readOnly, &error));
-    QVERIFY(!error.isEmpty());
+    QVERIFY(!writePdf(doc, m_family, &full, &error));
+    QVERIFY2(error.contains(full.errorString()), qPrintable(error));
 
-    QBuffer writable;
-    QVERIFY(writable.open(QIODevice::WriteOnly));
-    QVERIFY2(writePdf(doc, m_family, &writable, &error), qPrintable(error));
-    QVERIFY(writable.data().startsWith("%PDF-"));
+    QBuffer buffer;
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    QVERIFY2(writePdf(doc, m_family, &buffer, &error), qPrintable(error));
+    QVERIFY(buffer.data().startsWith("%PDF-"));
 }
 
 QString TestPdfExport::poppler(const QString &tool, const QStringList &args)

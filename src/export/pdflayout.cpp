@@ -44,11 +44,11 @@ QStringList wrapLines(const QString &text, double maxWidth, const WidthMeasure &
     };
 
     QStringList lines;
-    for (const QStringRef &paragraph : text.splitRef(QLatin1Char('\n'))) {
+    for (const QStringView paragraph : QStringView(text).split(QLatin1Char('\n'))) {
         QString line;
         double lineWidth = 0;
         for (int i = 0; i < paragraph.size();) {
-            const QChar *chars = paragraph.constData() + i;
+            const QChar *chars = paragraph.data() + i;
             const bool pair = chars[0].isHighSurrogate() && i + 1 < paragraph.size() && chars[1].isLowSurrogate();
             const int count = pair ? 2 : 1;
             const uint codePoint = pair ? QChar::surrogateToUcs4(chars[0], chars[1]) : chars[0].unicode();
