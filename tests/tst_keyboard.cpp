@@ -67,14 +67,13 @@ QList<QWidget *> TestKeyboard::expectedOrder() const
     return order;
 }
 
-// The distinct widgets the focus passes through; a date editor's sections take Tab presses of their own.
+// Where the focus stands after each of stops - 1 presses of key.
 QList<QWidget *> TestKeyboard::walk(Qt::Key key, Qt::KeyboardModifiers modifiers, int stops)
 {
     QList<QWidget *> seen{QApplication::focusWidget()};
-    for (int presses = 0; seen.size() < stops && presses < stops * 4; ++presses) {
+    while (seen.size() < stops) {
         QTest::keyClick(QApplication::focusWidget(), key, modifiers);
-        if (QApplication::focusWidget() != seen.last())
-            seen << QApplication::focusWidget();
+        seen << QApplication::focusWidget();
     }
     return seen;
 }

@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -128,6 +129,20 @@ void MainWindow::_build_ui()
     setCentralWidget(central);
 }
 
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // A date editor spends Tab on its year, month and day sections; here Tab
+    // moves on to the next field like everywhere else, and the arrow keys
+    // still move between the sections.
+    if (event->type() == QEvent::KeyPress && qobject_cast<QDateEdit *>(watched)) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (plain && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab))
+            return focusNextPrevChild(key->key() == Qt::Key_Tab);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 QWidget *MainWindow::_make_field(const QString &key, const QString &zh, const QString &en, FieldKind ftype, bool req,
                                  const QStringList &opts)
 {
@@ -179,6 +194,7 @@ QWidget *MainWindow::_make_field(const QString &key, const QString &zh, const QS
         date->setDate(QDate::currentDate());
         date->setFixedHeight(40);
         styleCalendar(date->calendarWidget());
+        date->installEventFilter(this);
         editor = date;
         break;
     }

@@ -32,6 +32,9 @@ public:
     static double _draw_wrapped(PdfDocument &c, const QString &text, double x, double y, double max_w,
                                 double size = 10);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void _build_ui();
     QWidget *_make_field(const QString &key, const QString &zh, const QString &en, FieldKind ftype, bool req,
