@@ -2,6 +2,7 @@
 # Starts a program on its own Xvfb display, waits for its window and saves a
 # screenshot of that window as PNG.
 #   scripts/xvfb-shot.sh OUT.png PROGRAM [ARG...]
+# SHOT_WINDOW (default "Wendrel App") names the window to wait for;
 # SHOT_SCREEN (default 1440x960x24, exactly 96 dpi, so that Qt scales by
 # exactly 1) sets the screen; SHOT_BEFORE, if set, is a
 # shell command run on the display once the window is up (to open a pop-up, say).
@@ -21,7 +22,7 @@ export QT_XCB_GL_INTEGRATION=none QT_QPA_PLATFORM=xcb
 program=$!
 window=""
 for _ in $(seq 300); do
-    window=$(xwininfo -root -tree 2>/dev/null | awk '/"Wendrel App"/ {print $1; exit}')
+    window=$(xwininfo -root -tree 2>/dev/null | awk -v name="\"${SHOT_WINDOW:-Wendrel App}\"" 'index($0, name) {print $1; exit}')
     [ -n "$window" ] && break
     kill -0 $program 2>/dev/null || { echo "program exited early:" >&2; cat "$workdir/program.log" >&2; exit 1; }
     sleep 0.1

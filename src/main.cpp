@@ -20,7 +20,7 @@ int main(int argc, char *argv[])
                                           QCoreApplication::applicationFilePath());
     registerPdfFont(QString::fromUtf8(FONT_PATH));
     app.setWindowIcon(QIcon(QStringLiteral(":/icons/app.png")));
-    app.setStyleSheet(QString::fromUtf8(STYLE));
+    applyTheme(app);
 
     MainWindow window(appDir);
     window.show();

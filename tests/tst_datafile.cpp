@@ -344,13 +344,13 @@ void TestDataFile::writeIsOwnerOnly()
     QSKIP("file permissions are checked on Unix only");
 #endif
     const QString path = dir->filePath("data.json");
-    const auto everyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                          QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther |
-                          QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    const auto everyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                          | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther
+                          | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
     if (replacing) {
         QVERIFY(writeFile(path, "old"));
-        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                                QFileDevice::ReadOther));
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                                | QFileDevice::ReadOther));
     }
 
     QString error;
@@ -417,7 +417,8 @@ void TestDataFile::troubledDisk()
         QFile filler(mountPoint + "/filler");
         QVERIFY(filler.open(QIODevice::WriteOnly));
         const QByteArray block(4096, 'x');
-        while (filler.write(block) == block.size() && filler.flush()) {}
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
         filler.close();
     } else {
         QCOMPARE(QProcess::execute("mount", {"-o", "remount,ro", mountPoint}), 0);

@@ -53,7 +53,7 @@ private:
 
 void TestMainWindow::initTestCase()
 {
-    qApp->setStyleSheet(QString::fromUtf8(STYLE));
+    applyTheme(*qApp);
     Prompts::setMessageHook([this](Prompts::Kind, const QString &title, const QString &) { shown << title; });
 }
 

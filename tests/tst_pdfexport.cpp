@@ -20,7 +20,8 @@ namespace {
 // descent; what Qt writes puts them within a thousandth of a point.
 constexpr double TOLERANCE = 0.05;
 
-struct Word {
+struct Word
+{
     int page = 0;
     QString text;
     double xMin = 0;
@@ -243,7 +244,7 @@ void TestPdfExport::runsStandWhereLaidOut()
                 const double x = run.x + measure(text.left(match.capturedStart()), run.size);
                 const bool placed = std::any_of(found.begin(), found.end(), [&](const Word &w) {
                     return w.page == page && w.text == match.captured() && qAbs(w.xMin - x) <= TOLERANCE
-                        && qAbs(baseline(w) - run.y) <= TOLERANCE;
+                           && qAbs(baseline(w) - run.y) <= TOLERANCE;
                 });
                 QVERIFY2(placed, qPrintable(QString("%1 at %2, %3").arg(match.captured()).arg(x).arg(run.y)));
             }
@@ -259,7 +260,7 @@ void TestPdfExport::columns()
     auto at = [&](double x, const std::function<bool(const QString &)> &matches, const Word *line = nullptr) {
         const auto it = std::find_if(found.begin(), found.end(), [&](const Word &w) {
             return matches(w.text) && qAbs(w.xMin - x) <= TOLERANCE
-                && (!line || (w.page == line->page && qAbs(baseline(w) - baseline(*line)) <= TOLERANCE));
+                   && (!line || (w.page == line->page && qAbs(baseline(w) - baseline(*line)) <= TOLERANCE));
         });
         return it == found.end() ? nullptr : &*it;
     };
@@ -317,8 +318,8 @@ void TestPdfExport::wrapMatchesMeasuringAfresh_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("maxWidth");
 
-    const QStringList pool = {"中", "文", "港", "的", "，", "。", "（", "）", "·", "—", "a", "W", "i", "l", "M", "1",
-                              "0", " ", " ", ".", "-", "@", "é", "\t", "😀", "\n"};
+    const QStringList pool = {"中", "文", "港", "的", "，", "。", "（", "）", "·", "—", "a",  "W", "i",
+                              "l",  "M",  "1",  "0",  " ",  " ",  ".",  "-",  "@", "é", "\t", "😀", "\n"};
     QRandomGenerator random(20250901);
     QString mixed;
     for (int i = 0; i < 3000; ++i)

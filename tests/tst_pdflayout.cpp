@@ -21,7 +21,8 @@ PdfDocument fakeDocument(double height = PdfDocument::A4_HEIGHT)
     return PdfDocument(fakeWidth, PdfDocument::A4_WIDTH, height);
 }
 
-struct Placed {
+struct Placed
+{
     int page = -1;
     PdfTextRun run;
 };
@@ -145,9 +146,8 @@ void TestPdfLayout::drawWrapped_data()
         << QString(40, 'x') << 700.0 << 10.0 << QVector<int>{0, 0} << QVector<double>{700, 686} << 672.0;
     QTest::newRow("baseline on the foot stays")
         << "a\nb" << 64.0 << 10.0 << QVector<int>{0, 0} << QVector<double>{64, 50} << 36.0;
-    QTest::newRow("below the foot goes over")
-        << "a\nb\nc\nd" << 64.0 << 10.0 << QVector<int>{0, 0, 1, 1} << QVector<double>{64, 50, top, top - 14}
-        << top - 28;
+    QTest::newRow("below the foot goes over") << "a\nb\nc\nd" << 64.0 << 10.0 << QVector<int>{0, 0, 1, 1}
+                                              << QVector<double>{64, 50, top, top - 14} << top - 28;
     QTest::newRow("first line below the foot")
         << "a" << 49.0 << 10.0 << QVector<int>{1} << QVector<double>{top} << top - 14;
 }

@@ -30,7 +30,8 @@ private slots:
     void focusMovesToFirstNamedField();
 
 private:
-    struct Shown {
+    struct Shown
+    {
         Prompts::Kind kind;
         QString title, text;
     };
@@ -151,17 +152,22 @@ void TestSubmitImport::handEditedFile_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("expected");
     const QString kept = "kept";
-    QTest::newRow("only some keys") << QByteArray(R"({"major": "Law"})") << "major" << "Law";
+    QTest::newRow("only some keys") << QByteArray(R"({"major": "Law"})") << "major"
+                                    << "Law";
     QTest::newRow("missing keys stay") << QByteArray(R"({"major": "Law"})") << "school" << kept;
-    QTest::newRow("null empties a line field") << QByteArray(R"({"school": null})") << "school" << "";
-    QTest::newRow("null empties a text field") << QByteArray(R"({"duties": null})") << "duties" << "";
+    QTest::newRow("null empties a line field") << QByteArray(R"({"school": null})") << "school"
+                                               << "";
+    QTest::newRow("null empties a text field") << QByteArray(R"({"duties": null})") << "duties"
+                                               << "";
     QTest::newRow("null leaves a combo") << QByteArray(R"({"gender": null})") << "gender" << kept;
     QTest::newRow("unknown option leaves a combo") << QByteArray(R"({"gender": "Female"})") << "gender" << kept;
     QTest::newRow("bad date leaves a date") << QByteArray(R"({"dob": "1990-02-30"})") << "dob" << kept;
     QTest::newRow("unknown members ignored") << QByteArray(R"({"nickname": "x", "major": "Art"})") << "major"
                                              << "Art";
-    QTest::newRow("number as its text") << QByteArray(R"({"salary": 25000})") << "salary" << "25000";
-    QTest::newRow("any layout, CR LF") << QByteArray("{\r\n\"major\"\r\n:\r\n\"Law\"}\r\n") << "major" << "Law";
+    QTest::newRow("number as its text") << QByteArray(R"({"salary": 25000})") << "salary"
+                                        << "25000";
+    QTest::newRow("any layout, CR LF") << QByteArray("{\r\n\"major\"\r\n:\r\n\"Law\"}\r\n") << "major"
+                                       << "Law";
 }
 
 void TestSubmitImport::handEditedFile()

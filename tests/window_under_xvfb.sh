@@ -21,3 +21,12 @@ corner=$(convert "$tmp/shot.png" -crop 4x4+2+2 +repage -scale 1x1 -format '%[hex
 echo "corner colour: #$corner"
 [ "${corner,,}" = "0d1117" ] || { echo "background is not #0d1117"; exit 1; }
 [ ! -e "$tmp/hk_app_data.json" ] || { echo "starting wrote a data file"; exit 1; }
+
+# Started through a relative path from another folder, the program still reads
+# the data file beside itself: a damaged one brings up its warning before the window.
+printf '{"position": ' >"$tmp/hk_app_data.json"
+mkdir "$tmp/elsewhere"
+(cd "$tmp/elsewhere" && SHOT_WINDOW="载入失败" "$here/scripts/xvfb-shot.sh" "$tmp/box.png" "../$(basename "$program")")
+box=$(convert "$tmp/box.png" -colorspace Gray -format '%[fx:mean]' info:)
+echo "load failure box shown, mean brightness: $box"
+awk -v m="$box" 'BEGIN { exit !(m < 0.3) }' || { echo "message box is not dark"; exit 1; }

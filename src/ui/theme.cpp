@@ -1,5 +1,6 @@
 #include "ui/theme.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QTextCharFormat>
 
@@ -34,17 +35,32 @@ QScrollBar::handle:vertical { background: #30363d; border-radius: 5px; }
 QScrollBar::add-line, QScrollBar::sub-line { height: 0px; }
 )";
 
-void styleCalendar(QCalendarWidget *calendar)
+void applyTheme(QApplication &app)
 {
-    // The style sheet darkens the calendar's background but not its day
-    // numbers, header or weekends, which keep light-theme colours.
-    QPalette palette = calendar->palette();
-    palette.setColor(QPalette::Text, QColor(TEXT));
+    // The style sheet darkens every background but leaves text colours to the
+    // palette, whose light-theme black would vanish in message boxes,
+    // tooltips and the calendar.
+    QPalette palette = app.palette();
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ToolTipText})
+        palette.setColor(role, QColor(TEXT));
+    palette.setColor(QPalette::ButtonText, QColor("#c9d1d9"));
+    palette.setColor(QPalette::PlaceholderText, QColor(MUTED));
     palette.setColor(QPalette::Disabled, QPalette::Text, QColor("#484f58"));
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor("#484f58"));
+    palette.setColor(QPalette::Window, QColor(BG));
+    palette.setColor(QPalette::Base, QColor(PANEL));
+    palette.setColor(QPalette::Button, QColor("#21262d"));
+    palette.setColor(QPalette::ToolTipBase, QColor(PANEL));
     palette.setColor(QPalette::Highlight, QColor(ACCENT));
     palette.setColor(QPalette::HighlightedText, Qt::white);
-    calendar->setPalette(palette);
+    app.setPalette(palette);
+    app.setStyleSheet(QString::fromUtf8(STYLE));
+}
 
+void styleCalendar(QCalendarWidget *calendar)
+{
+    // The calendar's formats win over the palette: weekdays, the header and
+    // weekends keep light-theme colours unless set here.
     QTextCharFormat weekday;
     weekday.setForeground(QColor(TEXT));
     for (Qt::DayOfWeek day : {Qt::Monday, Qt::Tuesday, Qt::Wednesday, Qt::Thursday, Qt::Friday})

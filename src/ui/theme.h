@@ -11,7 +11,11 @@ inline constexpr char ACCENT[] = "#1f6feb";
 /// The application-wide style sheet.
 extern const char STYLE[];
 
+class QApplication;
 class QCalendarWidget;
+
+/// Applies STYLE and a matching palette to the whole application.
+void applyTheme(QApplication &app);
 
 /// Gives a date editor's pop-up calendar a header and weekend colours that read on the dark theme.
 void styleCalendar(QCalendarWidget *calendar);
