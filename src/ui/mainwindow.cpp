@@ -204,6 +204,9 @@ QWidget *MainWindow::_make_field(const QString &key, const QString &zh, const QS
     if (req)
         editor->setAccessibleDescription(QStringLiteral("必填 Required"));
     zhLabel->setBuddy(editor);
+    // Qt 5 on Linux names a combo box after its current item, ignoring its
+    // accessibleName; screen readers then take the field's name from this label.
+    zhLabel->setAccessibleName(editor->accessibleName());
 
     layout->addWidget(zhLabel);
     layout->addWidget(enLabel);
