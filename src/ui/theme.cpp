@@ -1,6 +1,8 @@
 #include "ui/theme.h"
 
 #include <QCalendarWidget>
+#include <QDateTimeEdit>
+#include <QEvent>
 #include <QTextCharFormat>
 
 const char STYLE[] = R"(
@@ -59,4 +61,40 @@ void styleCalendar(QCalendarWidget *calendar)
     weekend.setForeground(QColor("#ff7b72"));
     calendar->setWeekdayTextFormat(Qt::Saturday, weekend);
     calendar->setWeekdayTextFormat(Qt::Sunday, weekend);
+}
+
+namespace {
+
+class CalendarStyler : public QObject
+{
+public:
+    explicit CalendarStyler(QDateTimeEdit *edit)
+        : QObject(edit)
+        , m_edit(edit)
+    {
+        edit->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_edit && event->type() == QEvent::MouseButtonPress) {
+            m_edit->removeEventFilter(this);
+            // The edit shows the calendar that calendarWidget() builds here.
+            if (QCalendarWidget *calendar = m_edit->calendarWidget())
+                styleCalendar(calendar);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QDateTimeEdit *m_edit;
+};
+
+} // namespace
+
+void styleCalendarOnFirstPress(QDateTimeEdit *edit)
+{
+    new CalendarStyler(edit);
 }

@@ -12,6 +12,13 @@ inline constexpr char ACCENT[] = "#1f6feb";
 extern const char STYLE[];
 
 class QCalendarWidget;
+class QDateTimeEdit;
 
 /// Gives a date editor's pop-up calendar a header and weekend colours that read on the dark theme.
 void styleCalendar(QCalendarWidget *calendar);
+
+/// Applies styleCalendar to edit's pop-up calendar when a mouse press first
+/// reaches edit, just before the press can open the pop-up. Asking for the
+/// calendar builds it, a widget tree of its own that start-up need not pay
+/// for; most users never open it.
+void styleCalendarOnFirstPress(QDateTimeEdit *edit);
