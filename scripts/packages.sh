@@ -3,3 +3,4 @@ BUILD_PACKAGES=(cmake ninja-build g++ qtbase5-dev nlohmann-json3-dev fonts-wqy-m
 TEST_PACKAGES=(xvfb xauth x11-utils imagemagick poppler-utils python3 strace at-spi2-core python3-pyatspi dbus procps)
 QT6_PACKAGES=(qt6-base-dev libgl-dev)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+BENCH_PACKAGES=(libbenchmark-dev hyperfine time strace python3)

@@ -55,6 +55,10 @@ void MainWindow::_build_ui()
     auto *bodyLayout = new QVBoxLayout(body);
     bodyLayout->setContentsMargins(0, 0, 6, 0);
     bodyLayout->setSpacing(10);
+    // Every widget is made inside its final parent: a widget that moves to
+    // another parent has its style worked out again with all its children,
+    // and the labels with style sheets of their own are polished anew.
+    scroll->setWidget(body);
     for (const FieldGroup &group : GROUPS) {
         auto *box = new QGroupBox(group.title, body);
         auto *grid = new QGridLayout(box);
@@ -63,11 +67,10 @@ void MainWindow::_build_ui()
         const int columns = group.title.startsWith(QString::fromUtf8(LANGUAGES_TITLE_PREFIX)) ? 3 : 2;
         for (int i = 0; i < group.fields.size(); ++i) {
             const FieldSpec &f = group.fields[i];
-            grid->addWidget(_make_field(f.key, f.zh, f.en, f.ftype, f.req, f.opts), i / columns, i % columns);
+            grid->addWidget(_make_field(f.key, f.zh, f.en, f.ftype, f.req, f.opts, box), i / columns, i % columns);
         }
         bodyLayout->addWidget(box);
     }
-    scroll->setWidget(body);
     root->addWidget(scroll, 1);
 
     auto *buttons = new QHBoxLayout;
@@ -144,9 +147,9 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 }
 
 QWidget *MainWindow::_make_field(const QString &key, const QString &zh, const QString &en, FieldKind ftype, bool req,
-                                 const QStringList &opts)
+                                 const QStringList &opts, QWidget *parent)
 {
-    auto *cell = new QWidget;
+    auto *cell = new QWidget(parent);
     auto *layout = new QVBoxLayout(cell);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -193,7 +196,7 @@ QWidget *MainWindow::_make_field(const QString &key, const QString &zh, const QS
         date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         date->setDate(QDate::currentDate());
         date->setFixedHeight(40);
-        styleCalendar(date->calendarWidget());
+        styleCalendarOnFirstPress(date);
         date->installEventFilter(this);
         editor = date;
         break;

@@ -37,8 +37,9 @@ protected:
 
 private:
     void _build_ui();
+    /// The cell is made as a child of parent but not placed in its layout.
     QWidget *_make_field(const QString &key, const QString &zh, const QString &en, FieldKind ftype, bool req,
-                         const QStringList &opts);
+                         const QStringList &opts, QWidget *parent = nullptr);
 
     /// Shows a warning titled title with the validation messages and focuses
     /// the first field they name; false when the form is valid.

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QDateTimeEdit>
+#include <QEvent>
 #include <QTextCharFormat>
 
 const char STYLE[] = R"(
@@ -75,4 +77,42 @@ void styleCalendar(QCalendarWidget *calendar)
     weekend.setForeground(QColor("#ff7b72"));
     calendar->setWeekdayTextFormat(Qt::Saturday, weekend);
     calendar->setWeekdayTextFormat(Qt::Sunday, weekend);
+}
+
+namespace {
+
+class CalendarStyler : public QObject
+{
+public:
+    explicit CalendarStyler(QDateTimeEdit *edit)
+        : QObject(edit)
+        , m_edit(edit)
+    {
+        edit->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The pop-up opens on a click or on F4 / Alt+Down.
+        const bool opening = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress;
+        if (watched == m_edit && opening) {
+            m_edit->removeEventFilter(this);
+            // The edit shows the calendar that calendarWidget() builds here.
+            if (QCalendarWidget *calendar = m_edit->calendarWidget())
+                styleCalendar(calendar);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QDateTimeEdit *m_edit;
+};
+
+} // namespace
+
+void styleCalendarOnFirstPress(QDateTimeEdit *edit)
+{
+    new CalendarStyler(edit);
 }

@@ -13,9 +13,16 @@ extern const char STYLE[];
 
 class QApplication;
 class QCalendarWidget;
+class QDateTimeEdit;
 
 /// Applies STYLE and a matching palette to the whole application.
 void applyTheme(QApplication &app);
 
 /// Gives a date editor's pop-up calendar a header and weekend colours that read on the dark theme.
 void styleCalendar(QCalendarWidget *calendar);
+
+/// Applies styleCalendar to edit's pop-up calendar when a mouse press first
+/// reaches edit, just before the press can open the pop-up. Asking for the
+/// calendar builds it, a widget tree of its own that start-up need not pay
+/// for; most users never open it.
+void styleCalendarOnFirstPress(QDateTimeEdit *edit);

@@ -1,0 +1,17 @@
+#pragma once
+
+// Stands in for the form's window in the bare start-up program, which is
+// built from the program's own main.cpp: the same attributes, font
+// registration, icon and style sheet, and an empty window of the same size.
+
+#include <QMainWindow>
+
+class MainWindow : public QMainWindow
+{
+public:
+    explicit MainWindow(const QString &)
+    {
+        setWindowTitle(QStringLiteral("Wendrel App"));
+        resize(1280, 820);
+    }
+};

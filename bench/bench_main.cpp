@@ -1,0 +1,49 @@
+// The in-process benchmarks run in one application set up as the program's
+// main() sets itself up, on the offscreen platform unless told otherwise.
+
+#include "export/pdffont.h"
+#include "ui/prompts.h"
+#include "ui/theme.h"
+
+#include <QApplication>
+#include <QtGlobal>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QtMessageHandler qtHandler = nullptr;
+
+// The offscreen platform warns at every window shown; hundreds of lines would
+// bury the results.
+void dropPlatformNoise(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (qtHandler && !message.contains(QLatin1String("does not support propagateSizeHints")))
+        qtHandler(type, context, message);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+#endif
+    QApplication app(argc, argv);
+    qtHandler = qInstallMessageHandler(dropPlatformNoise);
+    registerPdfFont(QString::fromUtf8(FONT_PATH));
+    app.setStyleSheet(QString::fromUtf8(STYLE));
+    // Submit and import report through boxes; nobody is there to close them.
+    Prompts::setMessageHook([](Prompts::Kind, const QString &, const QString &) {});
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "form/validation.h"
+#include "storage/datafile.h"
+
+/// The filled-in form the benchmarks start from: all 26 fields, valid.
+FormRecord filledForm();
+
+/// Reads the fields of record by key.
+FieldReader readerOf(const FormRecord &record);
+
+/// The filled form with every value grown, by repeating it line after line,
+/// until the values take totalBytes bytes of UTF-8 together.
+FormRecord grownForm(qint64 totalBytes);
+
+/// The filled form with a remarks value of exactly length characters:
+/// Chinese and English sentences in paragraphs of a few hundred characters.
+FormRecord withRemarks(int length);
