@@ -104,8 +104,8 @@ public:
     {
         return value ? scalar("true", QStringLiteral("true")) : scalar("false", QStringLiteral("false"));
     }
-    bool number_integer(number_integer_t value) { return number(Json(value).dump()); }
-    bool number_unsigned(number_unsigned_t value) { return number(Json(value).dump()); }
+    bool number_integer(number_integer_t value) { return number(std::to_string(value)); }
+    bool number_unsigned(number_unsigned_t value) { return number(std::to_string(value)); }
     bool number_float(number_float_t value, const string_t &) { return number(Json(value).dump()); }
     bool binary(binary_t &) { return false; } // JSON text has none
     bool string(string_t &value)
