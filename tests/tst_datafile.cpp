@@ -1,3 +1,4 @@
+#include "randomtext.h"
 #include "storage/datafile.h"
 
 #include <QProcess>
@@ -6,7 +7,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+
 #ifdef Q_OS_UNIX
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -28,6 +33,8 @@ private slots:
     void independentReader();
     void roundTrip_data();
     void roundTrip();
+    void randomValuesRoundTrip_data();
+    void randomValuesRoundTrip();
 
     void parse_data();
     void parse();
@@ -42,6 +49,7 @@ private slots:
     void writeIsOwnerOnly();
     void writeFailures_data();
     void writeFailures();
+    void readOnlyFolder();
     void troubledDisk_data();
     void troubledDisk();
 
@@ -84,10 +92,46 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-// The description names the file and gives a reason after the colon.
-bool describesFailureOf(const QString &error, const QString &path)
+// The description names the file and gives the reason after the colon.
+bool describesFailureOf(const QString &error, const QString &path, const QString &reason)
 {
-    return error.contains(QDir::toNativeSeparators(path)) && !error.endsWith(QStringLiteral("："));
+    const QString file = QDir::toNativeSeparators(path) + u8("：");
+    return error.startsWith(QStringLiteral("无法")) && error.contains(file)
+           && error.mid(error.indexOf(file) + file.size()).contains(reason);
+}
+
+// What the system says for an errno, as Qt's error strings quote it.
+QString systemReason(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+// Python's json module decodes each of the files (joined by NUL bytes, which
+// JSON text never holds) and prints every member as hex UTF-8, so that
+// nothing on the way back can hide a difference.
+QByteArray membersByPython(const QList<QByteArray> &files)
+{
+    const char script[] = "import json, sys\n"
+                          "for file in sys.stdin.buffer.read().split(b'\\0'):\n"
+                          "    for k, v in json.loads(file.decode('utf-8'), object_pairs_hook=list):\n"
+                          "        print(k.encode('utf-8').hex(), v.encode('utf-8').hex())\n";
+    QProcess process;
+    process.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(script)});
+    if (!process.waitForStarted())
+        return "python3 did not start";
+    process.write(files.join('\0'));
+    process.closeWriteChannel();
+    if (!process.waitForFinished() || process.exitCode() != 0)
+        return "python3 failed: " + process.readAllStandardError();
+    return process.readAllStandardOutput();
+}
+
+QByteArray membersAsHex(const FormRecord &record)
+{
+    QByteArray hex;
+    for (const auto &[key, value] : record)
+        hex += key.toUtf8().toHex() + ' ' + value.toUtf8().toHex() + '\n';
+    return hex;
 }
 
 QByteArray contents(const QString &path)
@@ -161,31 +205,12 @@ void TestDataFile::independentReader_data()
     fixtureBytes_data();
 }
 
-// Python's json module decodes what we wrote; it prints each member as hex
-// UTF-8 so that nothing on the way back can hide a difference.
 void TestDataFile::independentReader()
 {
     QFETCH(HostSystem, system);
-    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-    if (python.isEmpty())
+    if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
         QSKIP("python3 is not installed, so there is no independent JSON reader");
-
-    const char script[] = "import json, sys\n"
-                          "text = sys.stdin.buffer.read().decode('utf-8')\n"
-                          "for k, v in json.loads(text, object_pairs_hook=list):\n"
-                          "    print(k.encode('utf-8').hex(), v.encode('utf-8').hex())\n";
-    QProcess process;
-    process.start(python, {QStringLiteral("-c"), QString::fromLatin1(script)});
-    QVERIFY(process.waitForStarted());
-    process.write(serializeRecord(awkwardRecord(), system));
-    process.closeWriteChannel();
-    QVERIFY(process.waitForFinished());
-    QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
-
-    QByteArray expected;
-    for (const auto &[key, value] : awkwardRecord())
-        expected += key.toUtf8().toHex() + ' ' + value.toUtf8().toHex() + '\n';
-    QCOMPARE(process.readAllStandardOutput(), expected);
+    QCOMPARE(membersByPython({serializeRecord(awkwardRecord(), system)}), membersAsHex(awkwardRecord()));
 }
 
 void TestDataFile::roundTrip_data()
@@ -206,6 +231,51 @@ void TestDataFile::roundTrip()
     QString error;
     QVERIFY2(parseRecord(serializeRecord(record, system), &parsed, &error), qPrintable(error));
     QCOMPARE(parsed, record);
+}
+
+void TestDataFile::randomValuesRoundTrip_data()
+{
+    QTest::addColumn<HostSystem>("system");
+    QTest::addColumn<quint32>("seed");
+    QTest::newRow("line feeds") << HostSystem::Other << 20250101u;
+    QTest::newRow("Windows CR LF") << HostSystem::Windows << 20250102u;
+}
+
+// 150 records of 16 random keys and values a row, read back by parseRecord
+// and by Python. Unpaired surrogates come back as U+FFFD, everything else as it was.
+void TestDataFile::randomValuesRoundTrip()
+{
+    QFETCH(HostSystem, system);
+    QFETCH(quint32, seed);
+    RandomText random(seed, true);
+    QList<QByteArray> files;
+    QByteArray expectedHex;
+    for (int r = 0; r < 150; ++r) {
+        FormRecord record, expected;
+        for (int m = 0; m < 16; ++m) {
+            QString key, keyBack, value, valueBack;
+            random.next(8, &key, &keyBack);
+            random.next(60, &value, &valueBack);
+            // The number keeps the keys apart once unpaired surrogates became U+FFFD.
+            const QString tag = QString::number(m) + QLatin1Char(' ');
+            record.append({tag + key, value});
+            expected.append({tag + keyBack, valueBack});
+        }
+        files.append(serializeRecord(record, system));
+        expectedHex += membersAsHex(expected);
+
+        FormRecord parsed;
+        QString error;
+        QVERIFY2(parseRecord(files.last(), &parsed, &error), qPrintable(error));
+        QCOMPARE(parsed.size(), expected.size());
+        for (int m = 0; m < parsed.size(); ++m) {
+            QCOMPARE(parsed[m].first, expected[m].first);
+            QCOMPARE(parsed[m].second, expected[m].second);
+        }
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
+        QSKIP("python3 is not installed, so there is no independent JSON reader");
+    QCOMPARE(membersByPython(files), expectedHex);
 }
 
 void TestDataFile::parse_data()
@@ -236,6 +306,28 @@ void TestDataFile::parse_data()
                              << FormRecord({{"a", u8("中\U0001F600/\"\\\b\f\n\r\t") + QChar(0) + u8("é")}});
     QTest::newRow("raw UTF-8") << QByteArray(R"({"name_cn": "陈大文 😀"})")
                                << FormRecord({{"name_cn", u8("陈大文 \U0001F600")}});
+    QTest::newRow("names given twice inside a value stay")
+        << QByteArray(R"({"a": {"z": 1, "z": [2, {"y": 3, "y": 4}]}})")
+        << FormRecord({{"a", R"({"z":1,"z":[2,{"y":3,"y":4}]})"}});
+    QTest::newRow("strings inside a value escaped as written")
+        << QByteArray(R"({"a": ["\u0001\"\\\/", "中"]})") << FormRecord({{"a", u8(R"(["\u0001\"\\/","中"])")}});
+    QTest::newRow("integers beyond 64 bits become floating point")
+        << QByteArray(R"({"a": [18446744073709551615, -9223372036854775808, 18446744073709551616]})")
+        << FormRecord({{"a", "[18446744073709551615,-9223372036854775808,1.8446744073709552e+19]"}});
+
+    // Far deeper than any stack would take if the nesting were walked by recursion.
+    const int depth = 100000;
+    QTest::newRow("100 000 nested arrays") << "{\"a\": " + QByteArray(depth, '[') + QByteArray(depth, ']') + "}"
+                                           << FormRecord({{"a", QString(depth, '[') + QString(depth, ']')}});
+    QByteArray objects = "{\"a\": ";
+    QString objectsText;
+    for (int i = 0; i < depth; ++i) {
+        objects += "{\"k\" : [";
+        objectsText += R"({"k":[)";
+    }
+    objects += "null" + QByteArray(depth, ']').replace("]", "]}") + ", \"b\": \"after\"}";
+    objectsText += "null" + QString(depth, ']').replace("]", "]}");
+    QTest::newRow("100 000 nested objects in arrays") << objects << FormRecord({{"a", objectsText}, {"b", "after"}});
 }
 
 void TestDataFile::parse()
@@ -275,6 +367,8 @@ void TestDataFile::refused_data()
     QTest::newRow("top-level number") << QByteArray("42") << notObject;
     QTest::newRow("top-level null") << QByteArray("null") << notObject;
     QTest::newRow("top-level true") << QByteArray("true") << notObject;
+    QTest::newRow("top-level 100 000 nested arrays") << QByteArray(100000, '[') + QByteArray(100000, ']') << notObject;
+    QTest::newRow("100 000 nested arrays never closed") << "{\"a\": " + QByteArray(100000, '[') << u8("第 1 行");
     QTest::newRow("unpaired surrogate escape") << QByteArray(R"({"a": "\ud800"})") << "JSON";
     QTest::newRow("surrogate escapes in the wrong order") << QByteArray(R"({"a": "\udc00\ud800"})") << "JSON";
     QTest::newRow("raw control character") << QByteArray("{\"a\": \"\x01\"}") << "JSON";
@@ -314,19 +408,37 @@ void TestDataFile::readFile()
 void TestDataFile::readFailures_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("no such file") << "missing.json";
-    QTest::newRow("a folder") << "folder.json";
+    QTest::addColumn<QString>("reason");
+    const QString notAFile = u8("这不是普通文件。");
+    QTest::newRow("no such file") << "missing.json" << systemReason(ENOENT);
+    QTest::newRow("a folder") << "folder.json" << u8("这是一个文件夹，不是文件。");
+    // Opening a pipe would wait for a writer for ever, reading the device would never end.
+    QTest::newRow("a named pipe") << "pipe.json" << notAFile;
+    QTest::newRow("a link to an endless device") << "zero.json" << notAFile;
+    QTest::newRow("one byte over the size limit") << "large.json" << u8("大小约 17 MB，超过了资料文件 16 MB 的上限。");
 }
 
 void TestDataFile::readFailures()
 {
     QFETCH(QString, name);
+    QFETCH(QString, reason);
     QVERIFY(QDir(dir->path()).mkdir("folder.json"));
+#ifdef Q_OS_UNIX
+    QCOMPARE(mkfifo(QFile::encodeName(dir->filePath("pipe.json")).constData(), 0600), 0);
+    QVERIFY(QFile::link("/dev/zero", dir->filePath("zero.json")));
+#else
+    if (name == "pipe.json" || name == "zero.json")
+        QSKIP("named pipes and /dev/zero are Unix things");
+#endif
+    QFile large(dir->filePath("large.json"));
+    QVERIFY(large.open(QIODevice::WriteOnly) && large.resize(MAX_DATA_FILE_SIZE + 1));
+    large.close();
+
     const QString path = dir->filePath(name);
     QByteArray bytes("unchanged");
     QString error;
     QVERIFY(!readDataFile(path, &bytes, &error));
-    QVERIFY2(describesFailureOf(error, path), qPrintable(error));
+    QVERIFY2(describesFailureOf(error, path, reason), qPrintable(error));
     QCOMPARE(bytes, QByteArray("unchanged"));
 }
 
@@ -360,45 +472,80 @@ void TestDataFile::writeIsOwnerOnly()
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList("data.json"));
 }
 
-// Tests run as root, who may write anywhere whatever the permission bits say;
-// these two failures hold for everyone.
+// These failures hold for everyone, root included.
 void TestDataFile::writeFailures_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("folder does not exist") << "missing/data.json";
-    QTest::newRow("name taken by a folder") << "taken";
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("folder does not exist") << "missing/data.json" << 3 << systemReason(ENOENT);
+    QTest::newRow("name taken by a folder") << "taken" << 3 << "Filename refers to a directory";
+    QTest::newRow("one byte over the size limit")
+        << "data.json" << int(MAX_DATA_FILE_SIZE) + 1 << u8("大小约 17 MB，超过了资料文件 16 MB 的上限。");
 }
 
 void TestDataFile::writeFailures()
 {
     QFETCH(QString, name);
+    QFETCH(int, size);
+    QFETCH(QString, reason);
     QDir root(dir->path());
     QVERIFY(root.mkdir("taken"));
     QVERIFY(writeFile(dir->filePath("taken/inside.json"), "old"));
+    QVERIFY(writeFile(dir->filePath("data.json"), "old"));
     const QString path = dir->filePath(name);
 
     QString error;
-    QVERIFY(!writeDataFile(path, "{\n}", &error));
-    QVERIFY2(describesFailureOf(error, path), qPrintable(error));
-    QCOMPARE(root.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList("taken"));
+    QVERIFY(!writeDataFile(path, QByteArray(size, ' '), &error));
+    QVERIFY2(describesFailureOf(error, path, reason), qPrintable(error));
+    QCOMPARE(root.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList({"data.json", "taken"}));
     QCOMPARE(contents(dir->filePath("taken/inside.json")), QByteArray("old"));
+    QCOMPARE(contents(dir->filePath("data.json")), QByteArray("old"));
+}
+
+// Root may write anywhere whatever the permission bits say; for root the
+// read-only file system of troubledDisk() stands in for a read-only folder.
+void TestDataFile::readOnlyFolder()
+{
+#ifdef Q_OS_UNIX
+    if (geteuid() == 0)
+        QSKIP("root ignores permission bits; troubledDisk() covers a read-only file system instead");
+    const QString path = dir->filePath("data.json");
+    QVERIFY(writeFile(path, "old"));
+    QVERIFY(QFile::setPermissions(dir->path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const auto writable = qScopeGuard([&] {
+        QFile::setPermissions(dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    });
+
+    QString error;
+    QVERIFY(!writeDataFile(path, "{\n}", &error));
+    QVERIFY2(describesFailureOf(error, path, systemReason(EACCES)), qPrintable(error));
+    QCOMPARE(contents(path), QByteArray("old"));
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList("data.json"));
+#else
+    QSKIP("permission bits are checked on Unix only");
+#endif
 }
 
 void TestDataFile::troubledDisk_data()
 {
     QTest::addColumn<QString>("trouble");
     QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("reason");
     // The small record stays in QSaveFile's buffer until flush; the large one
     // goes to the disk in write().
-    QTest::newRow("full disk, small record") << "full" << 200;
-    QTest::newRow("full disk, record larger than the disk") << "full" << 256 * 1024;
-    QTest::newRow("read-only file system") << "read-only" << 200;
+    QTest::newRow("full disk, small record") << "full" << 200 << systemReason(ENOSPC);
+    QTest::newRow("full disk, record larger than the disk") << "full" << 256 * 1024 << systemReason(ENOSPC);
+    // QSaveFile checks the old file before it writes anything.
+    QTest::newRow("read-only file system") << "read-only" << 200 << "is not writable";
 }
 
 void TestDataFile::troubledDisk()
 {
     QFETCH(QString, trouble);
     QFETCH(int, size);
+    QFETCH(QString, reason);
 #ifdef Q_OS_UNIX
     if (geteuid() != 0)
         QSKIP("needs root to mount a small tmpfs as the troubled disk");
@@ -427,12 +574,13 @@ void TestDataFile::troubledDisk()
 
     error.clear();
     QVERIFY(!writeDataFile(path, QByteArray(size, 'y'), &error));
-    QVERIFY2(describesFailureOf(error, path), qPrintable(error));
+    QVERIFY2(describesFailureOf(error, path, reason), qPrintable(error));
     QCOMPARE(contents(path), old);
     QCOMPARE(QDir(mountPoint).entryList(QDir::Files | QDir::Hidden), entriesBefore);
 #else
     Q_UNUSED(trouble);
     Q_UNUSED(size);
+    Q_UNUSED(reason);
     QSKIP("mounts a tmpfs, which only Unix has");
 #endif
 }

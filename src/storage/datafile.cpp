@@ -3,11 +3,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 
 #include <nlohmann/json.hpp>
 
-#include <string_view>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 using Json = nlohmann::ordered_json;
 
@@ -57,32 +61,206 @@ QString syntaxError(const QByteArray &bytes, std::size_t byte)
     return QStringLiteral("文件不是有效的 JSON：%1附近有错误。").arg(positionOf(bytes, byte));
 }
 
-QString textOf(const Json &value)
+// QString::fromUtf8 drops a U+FEFF at the start as a byte-order mark; in a
+// value it is a character like any other.
+QString fromUtf8(const std::string &text)
 {
-    if (value.is_string())
-        return QString::fromStdString(value.get_ref<const std::string &>());
-    if (value.is_null())
-        return QString();
-    return QString::fromStdString(value.dump());
+    std::size_t marks = 0;
+    while (text.compare(marks * 3, 3, "\xEF\xBB\xBF") == 0)
+        ++marks;
+    const std::size_t rest = marks * 3;
+    return QString(int(marks), QChar(0xFEFF)) + QString::fromUtf8(text.data() + rest, int(text.size() - rest));
 }
+
+// The quoted JSON text of a string, escaped as the data file's format wants it.
+std::string jsonString(const std::string &text)
+{
+    return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+QString tooLarge(qint64 size)
+{
+    const qint64 mebibyte = 1024 * 1024;
+    return QStringLiteral("大小约 %1 MB，超过了资料文件 %2 MB 的上限。")
+        .arg((size + mebibyte - 1) / mebibyte)
+        .arg(MAX_DATA_FILE_SIZE / mebibyte);
+}
+
+// Builds the record straight from the parser's events. A DOM of ordered_json
+// finds each member name by a linear search, which makes a file of many
+// members take quadratic time, and its dump() recurses once per level of
+// nesting, which a deeply nested value turns into a stack overflow.
+class RecordReader
+{
+public:
+    using number_integer_t = Json::number_integer_t;
+    using number_unsigned_t = Json::number_unsigned_t;
+    using number_float_t = Json::number_float_t;
+    using string_t = Json::string_t;
+    using binary_t = Json::binary_t;
+
+    bool null() { return scalar("null", QString()); }
+    bool boolean(bool value)
+    {
+        return value ? scalar("true", QStringLiteral("true")) : scalar("false", QStringLiteral("false"));
+    }
+    bool number_integer(number_integer_t value) { return number(std::to_string(value)); }
+    bool number_unsigned(number_unsigned_t value) { return number(std::to_string(value)); }
+    bool number_float(number_float_t value, const string_t &) { return number(Json(value).dump()); }
+    bool binary(binary_t &) { return false; } // JSON text has none
+    bool string(string_t &value)
+    {
+        if (depth < 2 || ignoring)
+            return scalar({}, fromUtf8(value));
+        separate();
+        nested += jsonString(value);
+        return true;
+    }
+
+    bool start_object(std::size_t) { return open('{'); }
+    bool end_object() { return close('}'); }
+    bool start_array(std::size_t) { return open('['); }
+    bool end_array() { return close(']'); }
+    bool key(string_t &name)
+    {
+        if (ignoring)
+            return true;
+        if (depth == 1) {
+            memberName = fromUtf8(name);
+            return true;
+        }
+        if (!levels.back().first)
+            nested += ',';
+        levels.back().first = false;
+        nested += jsonString(name);
+        nested += ':';
+        return true;
+    }
+
+    bool parse_error(std::size_t position, const std::string &, const Json::exception &e)
+    {
+        errorByte = position;
+        errorId = e.id;
+        errorText = e.what();
+        return false;
+    }
+
+    FormRecord members;
+    bool ignoring = false; // the top-level value is no object
+    std::size_t errorByte = 0;
+    int errorId = 0;
+    std::string errorText;
+
+private:
+    struct Level
+    {
+        bool object;
+        bool first;
+    };
+
+    bool number(const std::string &text) { return scalar(text, QString::fromStdString(text)); }
+
+    // A value that is no container: its JSON text inside a member's nested
+    // value, otherwise the member's text.
+    bool scalar(const std::string &json, const QString &text)
+    {
+        if (depth == 0)
+            ignoring = true;
+        if (ignoring)
+            return true;
+        if (depth == 1) {
+            setMember(text);
+        } else {
+            separate();
+            nested += json;
+        }
+        return true;
+    }
+
+    bool open(char bracket)
+    {
+        if (depth++ == 0)
+            ignoring = bracket != '{';
+        if (ignoring || depth == 1)
+            return true;
+        if (depth == 2)
+            nested.clear();
+        else
+            separate();
+        nested += bracket;
+        levels.push_back({bracket == '{', true});
+        return true;
+    }
+
+    bool close(char bracket)
+    {
+        --depth;
+        if (ignoring || depth == 0)
+            return true;
+        nested += bracket;
+        levels.pop_back();
+        if (depth == 1)
+            setMember(QString::fromStdString(nested));
+        return true;
+    }
+
+    // Between the elements of an array; in an object key() writes the comma.
+    void separate()
+    {
+        Level &level = levels.back();
+        if (level.object)
+            return;
+        if (!level.first)
+            nested += ',';
+        level.first = false;
+    }
+
+    // A name given twice keeps its first place and takes its last value.
+    void setMember(const QString &text)
+    {
+        const auto known = places.constFind(memberName);
+        if (known != places.constEnd()) {
+            members[*known].second = text;
+            return;
+        }
+        places.insert(memberName, members.size());
+        members.append({memberName, text});
+    }
+
+    int depth = 0;
+    QString memberName;
+    QHash<QString, int> places;
+    std::string nested;
+    std::vector<Level> levels;
+};
 
 } // namespace
 
 QByteArray serializeRecord(const FormRecord &record, HostSystem system)
 {
-    const QByteArray lineBreak = system == HostSystem::Windows ? "\r\n" : "\n";
-    // dump() writes an empty object as "{}"; keep the braces on lines of their own.
-    if (record.isEmpty())
-        return "{" + lineBreak + "}";
+    const std::string lineBreak = system == HostSystem::Windows ? "\r\n" : "\n";
+    // Keys are compared as written, after unpaired surrogates became U+FFFD.
+    std::vector<std::pair<std::string, std::string>> members;
+    std::unordered_map<std::string, std::size_t> places;
+    members.reserve(std::size_t(record.size()));
+    for (const auto &[key, value] : record) {
+        std::string name = jsonString(toUtf8(key));
+        const auto [place, added] = places.emplace(name, members.size());
+        if (added)
+            members.emplace_back(std::move(name), jsonString(toUtf8(value)));
+        else
+            members[place->second].second = jsonString(toUtf8(value));
+    }
 
-    Json object = Json::object();
-    for (const auto &[key, value] : record)
-        object[toUtf8(key)] = toUtf8(value);
-    QByteArray text = QByteArray::fromStdString(object.dump(2, ' ', false, Json::error_handler_t::replace));
-    // Line feeds inside strings are written as \n, so every one left is a line break of the layout.
-    if (system == HostSystem::Windows)
-        text.replace('\n', lineBreak);
-    return text;
+    std::string text = "{" + lineBreak;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        text += "  " + members[i].first + ": " + members[i].second;
+        if (i + 1 < members.size())
+            text += ',';
+        text += lineBreak;
+    }
+    text += '}';
+    return QByteArray::fromStdString(text);
 }
 
 bool parseRecord(const QByteArray &bytes, FormRecord *record, QString *error)
@@ -98,27 +276,19 @@ bool parseRecord(const QByteArray &bytes, FormRecord *record, QString *error)
     if (const int nul = bytes.indexOf('\0'); nul >= 0)
         return fail(error, syntaxError(bytes, std::size_t(nul) + 1));
 
-    Json root;
-    try {
-        root = Json::parse(bytes.cbegin(), bytes.cend());
-    } catch (const Json::parse_error &e) {
+    RecordReader reader;
+    if (!Json::sax_parse(bytes.cbegin(), bytes.cend(), &reader)) {
+        if (reader.errorId == 406)
+            return fail(error, QStringLiteral("文件中有超出范围的数字，无法载入。"));
         // Only the message tells ill-formed UTF-8 from other faults.
-        if (std::string_view(e.what()).find("ill-formed UTF-8") == std::string_view::npos)
-            return fail(error, syntaxError(bytes, e.byte));
-        const QString where = positionOf(bytes, e.byte);
+        if (reader.errorText.find("ill-formed UTF-8") == std::string::npos)
+            return fail(error, syntaxError(bytes, reader.errorByte));
+        const QString where = positionOf(bytes, reader.errorByte);
         return fail(error, QStringLiteral("文件不是有效的 UTF-8 文本：%1附近有无法识别的字节。").arg(where));
-    } catch (const Json::out_of_range &) {
-        return fail(error, QStringLiteral("文件中有超出范围的数字，无法载入。"));
-    } catch (const Json::exception &) {
-        return fail(error, QStringLiteral("文件不是有效的 JSON。"));
     }
-    if (!root.is_object())
+    if (reader.ignoring)
         return fail(error, QStringLiteral("文件的内容不是 JSON 对象，其中没有表单资料。"));
-
-    FormRecord members;
-    for (const auto &member : root.items())
-        members.append({QString::fromStdString(member.key()), textOf(member.value())});
-    *record = members;
+    *record = reader.members;
     return true;
 }
 
@@ -128,9 +298,15 @@ bool readDataFile(const QString &path, QByteArray *bytes, QString *error)
         return fail(error, QStringLiteral("无法读取文件 %1：%2").arg(QDir::toNativeSeparators(path), reason));
     };
 
+    const QFileInfo info(path);
     // Opening a folder fails with no better reason than "Unknown error".
-    if (QFileInfo(path).isDir())
+    if (info.isDir())
         return failed(QStringLiteral("这是一个文件夹，不是文件。"));
+    // Opening a named pipe waits for a writer, and a device may never end.
+    if (info.exists() && !info.isFile())
+        return failed(QStringLiteral("这不是普通文件。"));
+    if (info.size() > MAX_DATA_FILE_SIZE)
+        return failed(tooLarge(info.size()));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return failed(file.errorString());
@@ -147,6 +323,8 @@ bool writeDataFile(const QString &path, const QByteArray &bytes, QString *error)
         return fail(error, QStringLiteral("无法写入文件 %1：%2").arg(QDir::toNativeSeparators(path), reason));
     };
 
+    if (bytes.size() > MAX_DATA_FILE_SIZE)
+        return failed(tooLarge(bytes.size()));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return failed(file.errorString());

@@ -10,6 +10,11 @@
 /// One form as (key, value) pairs, in the order they are written or were read.
 using FormRecord = QList<QPair<QString, QString>>;
 
+/// Data files larger than this are neither read nor written. A form is a few
+/// kilobytes even with long texts; a larger file is damaged or someone
+/// else's, and reading it would fill the memory and the editors.
+inline constexpr qint64 MAX_DATA_FILE_SIZE = 16 * 1024 * 1024;
+
 /// The data file's bytes for record: a UTF-8 JSON object without byte-order
 /// mark, "{" and "}" on lines of their own and one member a line between them,
 /// with the line breaks of the given system and no line break after "}".
@@ -22,17 +27,22 @@ QByteArray serializeRecord(const FormRecord &record, HostSystem system = hostSys
 /// Parses a data file. On success fills *record with the top-level members in
 /// file order, each value as text: a string as itself, null as empty text, any
 /// other value as its compact JSON text (numbers as the parser writes them back,
-/// so 1e2 becomes "100.0"). A member name given twice keeps its first place and
-/// its last value. A byte-order mark, ill-formed UTF-8, anything but an object
+/// so 1e2 becomes "100.0"; members inside such a value stay as written, a name
+/// given twice included). A top-level member name given twice keeps its first
+/// place and its last value. Takes time linear in the size of bytes, at any
+/// depth of nesting. A byte-order mark, ill-formed UTF-8, anything but an object
 /// at the top level and every departure from strict JSON are refused: false,
 /// *record untouched, and a description a person can read in *error.
 bool parseRecord(const QByteArray &bytes, FormRecord *record, QString *error);
 
-/// Reads the whole file at path; false with *error when it cannot.
+/// Reads the whole file at path; false with *error when it cannot, when path
+/// is no regular file (a folder, a named pipe, a device) or when the file is
+/// larger than MAX_DATA_FILE_SIZE.
 bool readDataFile(const QString &path, QByteArray *bytes, QString *error);
 
 /// Replaces the file at path with bytes atomically: either the old file stays
-/// whole or the new one is complete, also on a full disk. The file is readable
+/// whole or the new one is complete, also on a full disk. Refuses bytes larger
+/// than MAX_DATA_FILE_SIZE, which could not be read back. The file is readable
 /// by its owner only. Needs a writable folder, for the new file is written
 /// beside the old one first.
 bool writeDataFile(const QString &path, const QByteArray &bytes, QString *error);
