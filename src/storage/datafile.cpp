@@ -7,7 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 using Json = nlohmann::ordered_json;
 
@@ -70,18 +73,35 @@ QString textOf(const Json &value)
 
 QByteArray serializeRecord(const FormRecord &record, HostSystem system)
 {
-    const QByteArray lineBreak = system == HostSystem::Windows ? "\r\n" : "\n";
-    // dump() writes an empty object as "{}"; keep the braces on lines of their own.
-    if (record.isEmpty())
-        return "{" + lineBreak + "}";
+    // Each member is converted, escaped and appended on its own, and its
+    // temporary copies are gone before the next one is made: building the
+    // whole object first and dumping it as one growing string would keep
+    // several copies of a large form alive at once, all in fresh memory.
+    std::vector<std::pair<std::string, const QString *>> members;
+    for (const auto &[key, value] : record) {
+        std::string name = toUtf8(key);
+        const auto same = [&name](const auto &member) { return member.first == name; };
+        if (const auto it = std::find_if(members.begin(), members.end(), same); it != members.end())
+            it->second = &value;
+        else
+            members.emplace_back(std::move(name), &value);
+    }
 
-    Json object = Json::object();
-    for (const auto &[key, value] : record)
-        object[toUtf8(key)] = toUtf8(value);
-    QByteArray text = QByteArray::fromStdString(object.dump(2, ' ', false, Json::error_handler_t::replace));
-    // Line feeds inside strings are written as \n, so every one left is a line break of the layout.
-    if (system == HostSystem::Windows)
-        text.replace('\n', lineBreak);
+    const QByteArray lineBreak = system == HostSystem::Windows ? "\r\n" : "\n";
+    const auto dumped
+        = [](std::string text) { return Json(std::move(text)).dump(-1, ' ', false, Json::error_handler_t::replace); };
+    QByteArray text = '{' + lineBreak;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        text += "  ";
+        text += QByteArray::fromStdString(dumped(members[i].first));
+        text += ": ";
+        const std::string value = dumped(toUtf8(*members[i].second));
+        text.append(value.data(), int(value.size()));
+        if (i + 1 < members.size())
+            text += ',';
+        text += lineBreak;
+    }
+    text += '}';
     return text;
 }
 
