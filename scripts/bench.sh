@@ -4,8 +4,9 @@
 # hyperfine on the offscreen platform, and their peak resident memory. Ends
 # with one table; the raw results stay in build-bench/results.
 #   scripts/bench.sh
-# BENCH_REPETITIONS (default 3) repeats each in-process benchmark, BENCH_RUNS
-# (default 40) sets the hyperfine runs of each program. Not part of ./test.
+# BENCH_REPETITIONS (default 3) repeats each in-process benchmark; BENCH_ROUNDS
+# (default 3) hyperfine runs of BENCH_RUNS (default 30) runs a program time
+# the start-up programs. Not part of ./test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -48,20 +49,27 @@ build-bench/bench/hkform_bench --benchmark_repetitions="${BENCH_REPETITIONS:-3}"
     | tee "$out/gbench.txt"
 
 echo "== whole process, exec to first frame and exit"
-hyperfine -N --warmup 5 --runs "${BENCH_RUNS:-40}" --export-json "$out/hyperfine.json" \
-    -n bare "$bare" -n form "$form" -n form-font-private "$withfont" -n form-no-font "$nofont" | tee "$out/hyperfine.txt"
+# Each round is one hyperfine run of all four programs; the order rotates
+# from round to round, as a loaded machine drifts within a run.
+names=(bare form form-font-private form-no-font)
+programs=("$bare" "$form" "$withfont" "$nofont")
+rm -f "$out"/hyperfine-*.json
+: >"$out/hyperfine.txt"
+for round in $(seq "${BENCH_ROUNDS:-3}"); do
+    commands=()
+    for i in 0 1 2 3; do
+        k=$(((i + round - 1) % 4))
+        commands+=(-n "${names[$k]}" "${programs[$k]}")
+    done
+    hyperfine -N --warmup 5 --runs "${BENCH_RUNS:-30}" --export-json "$out/hyperfine-$round.json" "${commands[@]}" \
+        | tee -a "$out/hyperfine.txt"
+done
 
 echo "== peak resident memory"
 : >"$out/memory.txt"
 for _ in 1 2 3 4 5; do
-    for name in bare form form-font-private form-no-font; do
-        case $name in
-        bare) program=$bare ;;
-        form) program=$form ;;
-        form-font-private) program=$withfont ;;
-        form-no-font) program=$nofont ;;
-        esac
-        /usr/bin/time -f "$name %M" -a -o "$out/memory.txt" "$program" 2>/dev/null
+    for i in 0 1 2 3; do
+        /usr/bin/time -f "${names[$i]} %M" -a -o "$out/memory.txt" "${programs[$i]}" 2>/dev/null
     done
 done
 
@@ -73,7 +81,7 @@ looked=$(grep -F "\"$private_font\"" "$out/strace.txt" | grep -c -v -E 'open(at)
 echo "export font: opened $opened times, looked at $looked times before the first frame" >"$out/font.txt"
 
 python3 - "$out" <<'PY'
-import json, statistics, sys
+import glob, json, statistics, sys
 out = sys.argv[1]
 
 def fmt_time(seconds):
@@ -120,13 +128,22 @@ g("Validation_Window", "validation through the window / _get of the 26 fields")
 g("Window_Save", "submit (validate, write the data file) / plain file write", "< 1 ms", lambda b, t: t < 0.001)
 g("Window_Load", "import (read, parse, set the editors) / plain file read", "< 1 ms", lambda b, t: t < 0.001)
 
-hf = {r["command"]: r for r in json.load(open(f"{out}/hyperfine.json"))["results"]}
-median = lambda name: hf[name]["median"]
-row(f"whole process to first frame and exit / bare window ({len(hf['form']['times'])} runs each)",
-    f"{median('form') / median('bare'):.2f}x", fmt_time(median("form")), fmt_time(median("bare")), "<= 2.5x",
-    median("form") / median("bare") <= 2.5)
-row("  export font only at FONT_PATH / no file at FONT_PATH", f"{median('form-font-private') / median('form-no-font'):.2f}x",
-    fmt_time(median("form-font-private")), fmt_time(median("form-no-font")), "~1x", None)
+rounds = [{r["command"]: r for r in json.load(open(path))["results"]}
+          for path in sorted(glob.glob(f"{out}/hyperfine-*.json"))]
+def ratios(a, b):
+    return sorted(r[a]["median"] / r[b]["median"] for r in rounds)
+def median_time(name):
+    return statistics.median(r[name]["median"] for r in rounds)
+def spread(values):
+    return "rounds " + ", ".join(f"{v:.2f}" for v in values)
+form_bare = ratios("form", "bare")
+row(f"whole process to first frame and exit / bare window ({spread(form_bare)})",
+    f"{statistics.median(form_bare):.2f}x", fmt_time(median_time("form")), fmt_time(median_time("bare")), "<= 2.5x",
+    statistics.median(form_bare) <= 2.5)
+font_nofont = ratios("form-font-private", "form-no-font")
+row(f"  export font only at FONT_PATH / no file at FONT_PATH ({spread(font_nofont)})",
+    f"{statistics.median(font_nofont):.2f}x", fmt_time(median_time("form-font-private")),
+    fmt_time(median_time("form-no-font")), "~1x", None)
 
 mem = {}
 for line in open(f"{out}/memory.txt"):

@@ -2,6 +2,7 @@
 #include "ui/prompts.h"
 #include "ui/theme.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -35,6 +36,8 @@ private slots:
     void asterisksOnRequiredLabelsOnly();
     void onlyTheGroupsScroll();
     void buttons();
+    void calendarOpensStyled_data();
+    void calendarOpensStyled();
 
     void getTrims_data();
     void getTrims();
@@ -252,6 +255,33 @@ void TestMainWindow::buttons()
     }
     QCOMPARE(texts.mid(0, 3), QStringList({"提交", "导入简历", "清空"}));
     QCOMPARE(names.mid(0, 3), QStringList({"", "ghost", "ghost"}));
+}
+
+void TestMainWindow::calendarOpensStyled_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::newRow("date available") << "available";
+    QTest::newRow("date of birth") << "dob";
+}
+
+// The pop-up calendar is built only when it is first opened, and must be
+// styled by the time it shows.
+void TestMainWindow::calendarOpensStyled()
+{
+    QFETCH(QString, key);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    auto *date = editor<QDateEdit>(key);
+    // The pop-up's button is the editor's right end.
+    QTest::mouseClick(date, Qt::LeftButton, Qt::NoModifier, QPoint(date->width() - 6, date->height() / 2));
+
+    QCalendarWidget *calendar = date->calendarWidget();
+    QTRY_VERIFY(calendar->isVisible());
+    QCOMPARE(calendar->headerTextFormat().background().color(), QColor(PANEL));
+    QCOMPARE(calendar->headerTextFormat().foreground().color(), QColor(MUTED));
+    QCOMPARE(calendar->weekdayTextFormat(Qt::Monday).foreground().color(), QColor(TEXT));
+    QCOMPARE(calendar->weekdayTextFormat(Qt::Sunday).foreground().color(), QColor("#ff7b72"));
+    calendar->window()->close();
 }
 
 void TestMainWindow::getTrims_data()
