@@ -1,29 +1,36 @@
 #!/usr/bin/env bash
-# Runs the built program for two seconds on the offscreen platform under
-# strace and fails if it or any process it starts opens an Internet socket
-# (IPv4 or IPv6) or connects to an Internet address. Local sockets (AF_UNIX,
-# such as a session bus) are fine.
+# Runs the built program on the offscreen platform under strace until its
+# window is up and for two seconds more, then ends it, and fails if it or any
+# process it starts opened an Internet socket (IPv4 or IPv6) or connected to
+# an Internet address. Local sockets (AF_UNIX, such as a session bus) are fine.
 set -euo pipefail
 program=$1
 command -v strace >/dev/null || { echo "strace is not installed"; exit 77; }
 tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+tracer=""
+trap '[ -z "$tracer" ] || kill $tracer 2>/dev/null || true; rm -rf "$tmp"' EXIT
 # A folder of its own, as the program keeps its data file beside itself.
 cp "$program" "$tmp/"
 copy="$tmp/$(basename "$program")"
 
-status=0
-QT_QPA_PLATFORM=offscreen strace -f -qq -e trace=socket,connect,%file -o "$tmp/trace" \
-    timeout -s TERM 2 "$copy" >"$tmp/output" 2>&1 || status=$?
-# timeout says 124 when it had to end the program, so it was still running.
-if [ $status -ne 124 ]; then
-    echo "the program did not keep running for 2 s (status $status):"
-    cat "$tmp/output" "$tmp/trace"
+QT_QPA_PLATFORM=offscreen strace -f -qq -e trace=socket,connect,%file -o "$tmp/trace" "$copy" >"$tmp/output" 2>&1 &
+tracer=$!
+# The window looks for its data file once it is built; a loaded machine may take a while.
+for _ in $(seq 600); do
+    grep -q "hk_app_data.json" "$tmp/trace" 2>/dev/null && break
+    kill -0 $tracer 2>/dev/null || break
+    sleep 0.1
+done
+if ! grep -q "hk_app_data.json" "$tmp/trace"; then
+    echo "the program never got as far as its data file:"
+    cat "$tmp/output"
     exit 1
 fi
-grep -q "execve(\"$copy\"" "$tmp/trace" || { echo "strace did not follow the program:"; cat "$tmp/trace"; exit 1; }
-# The window looks for its data file once it is built, so start-up was complete.
-grep -q "hk_app_data.json" "$tmp/trace" || { echo "the program never got as far as its data file"; exit 1; }
+sleep 2
+main=$(awk -v copy="$copy" 'index($0, "execve(\"" copy "\"") { print $1; exit }' "$tmp/trace")
+kill -TERM "$main" || { echo "the program did not keep running:"; cat "$tmp/output"; exit 1; }
+wait $tracer || true
+tracer=""
 
 echo "sockets the program opened and connections it made:"
 grep -E ' (socket|connect)\(' "$tmp/trace" || echo "none"
