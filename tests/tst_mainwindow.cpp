@@ -13,6 +13,8 @@
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -43,6 +45,7 @@ private slots:
     void getTrims();
     void setFollowsEditorKind_data();
     void setFollowsEditorKind();
+    void setTextIsNeverMarkup_data();
     void setTextIsNeverMarkup();
     void clearResetsEveryField();
 
@@ -363,15 +366,43 @@ void TestMainWindow::setFollowsEditorKind()
     QCOMPARE(window->_get(key), expected == "kept" ? previous : expected);
 }
 
+void TestMainWindow::setTextIsNeverMarkup_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    const QString markup = "<b>bold</b> <img src=\"/etc/passwd\"> &amp;";
+    const QString image = "<img src=\"file:///etc/passwd\">";
+    const QString document
+        = "<!DOCTYPE html><html><body><img src=\"file:///etc/passwd\"><a href=\"x\">a</a></body></html>";
+    for (const char *key : {"duties", "position"}) {
+        QTest::addRow("%s, tags and entities", key) << key << markup;
+        QTest::addRow("%s, a file image", key) << key << image;
+        QTest::addRow("%s, a whole HTML document", key) << key << document;
+        QTest::addRow("%s, a path", key) << key << "file:///etc/passwd";
+    }
+}
+
 void TestMainWindow::setTextIsNeverMarkup()
 {
-    const QString markup = "<b>bold</b> <img src=\"/etc/passwd\"> &amp;";
-    for (const char *key : {"duties", "position"}) {
-        window->_set(key, markup);
-        QCOMPARE(window->_get(key), markup);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    window->_set(key, value);
+    QCOMPARE(window->_get(key), value);
+    if (auto *line = editor<QLineEdit>(key))
+        QCOMPARE(line->text(), value);
+    if (auto *text = editor<QTextEdit>(key)) {
+        QVERIFY(!text->acceptRichText());
+        QCOMPARE(text->toPlainText(), value);
+        // Painted, as a user would see it; an image would have been loaded by now.
+        text->grab();
+        QTextDocument *document = text->document();
+        QCOMPARE(document->blockCount(), 1);
+        for (auto fragment = document->begin().begin(); !fragment.atEnd(); ++fragment) {
+            QVERIFY(!fragment.fragment().charFormat().isImageFormat());
+            QVERIFY(!fragment.fragment().charFormat().isAnchor());
+        }
+        QVERIFY(!document->toHtml().contains("<img"));
     }
-    QVERIFY(!editor<QTextEdit>("duties")->acceptRichText());
-    QCOMPARE(editor<QTextEdit>("duties")->toHtml().contains("<img"), false);
 }
 
 void TestMainWindow::clearResetsEveryField()

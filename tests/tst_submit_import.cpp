@@ -1,3 +1,5 @@
+#include "randomtext.h"
+#include "storage/datafile.h"
 #include "ui/mainwindow.h"
 #include "ui/prompts.h"
 
@@ -8,6 +10,10 @@
 #include <QtTest>
 
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 // Submit and import end to end: the window, its boxes and the file beside the program.
 class TestSubmitImport : public QObject
@@ -26,7 +32,11 @@ private slots:
     void handEditedFile();
     void damagedFileChangesNothing_data();
     void damagedFileChangesNothing();
+    void pipeInPlaceOfTheFile();
     void failedWriteKeepsTheOldFile();
+    void longValuesSurvive_data();
+    void longValuesSurvive();
+    void randomValuesSurvive();
     void focusMovesToFirstNamedField();
 
 private:
@@ -166,6 +176,9 @@ void TestSubmitImport::handEditedFile_data()
                                              << "Art";
     QTest::newRow("number as its text") << QByteArray(R"({"salary": 25000})") << "salary"
                                         << "25000";
+    QTest::newRow("100 000 nested arrays as their text")
+        << "{\"school\": " + QByteArray(100000, '[') + QByteArray(100000, ']') + "}"
+        << "school" << QString(100000, '[') + QString(100000, ']');
     QTest::newRow("any layout, CR LF") << QByteArray("{\r\n\"major\"\r\n:\r\n\"Law\"}\r\n") << "major"
                                        << "Law";
 }
@@ -189,16 +202,21 @@ void TestSubmitImport::handEditedFile()
 void TestSubmitImport::damagedFileChangesNothing_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF{\"major\": \"Law\"}");
-    QTest::newRow("not UTF-8") << QByteArray("{\"major\": \"L\xFF\"}");
-    QTest::newRow("not JSON") << QByteArray("{\"major\": \"Law\",");
-    QTest::newRow("top level array") << QByteArray("[{\"major\": \"Law\"}]");
-    QTest::newRow("empty file") << QByteArray();
+    QTest::addColumn<QString>("inText");
+    const QString notJson = QString::fromUtf8("不是有效的 JSON");
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF{\"major\": \"Law\"}") << "(BOM)";
+    QTest::newRow("not UTF-8") << QByteArray("{\"major\": \"L\xFF\"}") << QString::fromUtf8("不是有效的 UTF-8");
+    QTest::newRow("not JSON") << QByteArray("{\"major\": \"Law\",") << notJson;
+    QTest::newRow("top level array") << QByteArray("[{\"major\": \"Law\"}]") << QString::fromUtf8("不是 JSON 对象");
+    QTest::newRow("empty file") << QByteArray() << QString::fromUtf8("文件是空的");
+    QTest::newRow("over the size limit") << "{\"major\": \"" + QByteArray(MAX_DATA_FILE_SIZE, 'x') + "\"}"
+                                         << QString::fromUtf8("的上限");
 }
 
 void TestSubmitImport::damagedFileChangesNothing()
 {
     QFETCH(QByteArray, bytes);
+    QFETCH(QString, inText);
     writeFile(bytes);
 
     // At start-up the box comes while the window is built, which then shows a fresh form.
@@ -206,7 +224,7 @@ void TestSubmitImport::damagedFileChangesNothing()
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].kind, Prompts::Kind::Warning);
     QCOMPARE(shown[0].title, QStringLiteral("载入失败"));
-    QVERIFY(!shown[0].text.isEmpty());
+    QVERIFY2(shown[0].text.contains(inText), qPrintable(shown[0].text));
     QCOMPARE(window->_get("major"), QString());
 
     window->_set("major", "Maths");
@@ -214,6 +232,20 @@ void TestSubmitImport::damagedFileChangesNothing()
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown[1].title, QStringLiteral("载入失败"));
     QCOMPARE(window->_get("major"), QStringLiteral("Maths"));
+}
+
+// Opening a named pipe would wait for a writer: the window would never appear.
+void TestSubmitImport::pipeInPlaceOfTheFile()
+{
+#ifdef Q_OS_UNIX
+    QCOMPARE(mkfifo(QFile::encodeName(window->DATA_FILE).constData(), 0600), 0);
+    window = std::make_unique<MainWindow>(dir->path());
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].title, QStringLiteral("载入失败"));
+    QVERIFY2(shown[0].text.contains(QString::fromUtf8("不是普通文件")), qPrintable(shown[0].text));
+#else
+    QSKIP("named pipes in the file system are a Unix thing");
+#endif
 }
 
 void TestSubmitImport::failedWriteKeepsTheOldFile()
@@ -242,6 +274,76 @@ void TestSubmitImport::focusMovesToFirstNamedField()
     window->_save();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(QApplication::focusWidget(), window->findChild<QWidget *>("hkid"));
+}
+
+void TestSubmitImport::longValuesSurvive_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    // Beyond QLineEdit's default maxLength of 32767, which cut such values silently.
+    const QString line = QString::fromUtf8("Flat A/3，陈大文").repeated(10000) + "end";
+    QTest::newRow("line field, 120 000 characters") << "address" << line;
+    QTest::newRow("required line field, 120 000 characters") << "position" << line;
+    QTest::newRow("text field, 110 000 characters")
+        << "skills" << QString::fromUtf8("Word 文书处理\n").repeated(11000) + "end";
+}
+
+void TestSubmitImport::longValuesSurvive()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    fill();
+    window->_set(key, value);
+    QCOMPARE(window->_get(key).size(), value.size());
+    QCOMPARE(window->_get(key), value);
+
+    window->_save();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].title, QStringLiteral("已提交"));
+    window->_clear();
+    window->_load();
+    QCOMPARE(window->_get(key).size(), value.size());
+    QCOMPARE(window->_get(key), value);
+}
+
+// Random values in every field go through submit, clear and import and come
+// back as _get gave them. Unpaired surrogates are left out: the file holds
+// them as U+FFFD, which tst_datafile checks.
+void TestSubmitImport::randomValuesSurvive()
+{
+    fill();
+    const QStringList required = {"position", "name_cn", "name_en", "hkid", "phone", "email"};
+    RandomText random(20250105, false);
+    QRandomGenerator &pick = random.generator();
+    for (int round = 0; round < 25; ++round) {
+        for (const FieldSpec &f : ALL_FIELDS) {
+            if (required.contains(f.key))
+                continue;
+            QString value, unused;
+            switch (f.ftype) {
+            case FieldKind::Line:
+            case FieldKind::Text:
+                random.next(40, &value, &unused);
+                break;
+            case FieldKind::Combo:
+                value = f.opts.at(pick.bounded(f.opts.size()));
+                break;
+            case FieldKind::Date:
+                value = QDate(1900, 1, 1).addDays(pick.bounded(73000)).toString("yyyy-MM-dd");
+                break;
+            }
+            window->_set(f.key, value);
+        }
+        const QHash<QString, QString> submitted = values();
+        shown.clear();
+        window->_save();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].title, QStringLiteral("已提交"));
+        window->_clear();
+        window->_load();
+        for (const FieldSpec &f : ALL_FIELDS)
+            QCOMPARE(window->_get(f.key), submitted.value(f.key));
+    }
 }
 
 QTEST_MAIN(TestSubmitImport)

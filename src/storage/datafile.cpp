@@ -86,6 +86,9 @@ QString tooLarge(qint64 size)
         .arg(MAX_DATA_FILE_SIZE / mebibyte);
 }
 
+// nlohmann's out_of_range.406: a number too large for a double.
+constexpr int NUMBER_OVERFLOW = 406;
+
 // Builds the record straight from the parser's events. A DOM of ordered_json
 // finds each member name by a linear search, which makes a file of many
 // members take quadratic time, and its dump() recurses once per level of
@@ -278,7 +281,7 @@ bool parseRecord(const QByteArray &bytes, FormRecord *record, QString *error)
 
     RecordReader reader;
     if (!Json::sax_parse(bytes.cbegin(), bytes.cend(), &reader)) {
-        if (reader.errorId == 406)
+        if (reader.errorId == NUMBER_OVERFLOW)
             return fail(error, QStringLiteral("文件中有超出范围的数字，无法载入。"));
         // Only the message tells ill-formed UTF-8 from other faults.
         if (reader.errorText.find("ill-formed UTF-8") == std::string::npos)

@@ -168,6 +168,7 @@ QWidget *MainWindow::_make_field(const QString &key, const QString &zh, const QS
     case FieldKind::Line: {
         auto *line = new QLineEdit(cell);
         line->setPlaceholderText(QStringLiteral("请输入"));
+        line->setMaxLength(std::numeric_limits<int>::max()); // the default 32767 cut longer values silently
         line->setFixedHeight(40);
         editor = line;
         break;
