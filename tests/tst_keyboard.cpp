@@ -159,7 +159,9 @@ void TestKeyboard::messageBoxesCloseWithEnterOrEscape()
     bool pressed = false;
     QTimer::singleShot(0, this, [&] {
         QWidget *box = QApplication::activeModalWidget();
-        QVERIFY(qobject_cast<QMessageBox *>(box));
+        auto *messageBox = qobject_cast<QMessageBox *>(box);
+        QVERIFY(messageBox);
+        QCOMPARE(messageBox->textFormat(), Qt::PlainText);
         QTest::keyClick(box, Qt::Key(key));
         pressed = true;
     });
@@ -170,7 +172,7 @@ void TestKeyboard::messageBoxesCloseWithEnterOrEscape()
             box->close();
     });
     watchdog.start(5000);
-    Prompts::message(window.get(), Prompts::Kind(kind), "t", "text");
+    Prompts::message(window.get(), Prompts::Kind(kind), "t", "<b>not markup</b>");
     QVERIFY(pressed);
     QVERIFY(watchdog.isActive());
 }

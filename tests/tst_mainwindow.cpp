@@ -47,6 +47,8 @@ private slots:
     void setFollowsEditorKind();
     void setTextIsNeverMarkup_data();
     void setTextIsNeverMarkup();
+    void unbreakableTextWrapsAnywhere_data();
+    void unbreakableTextWrapsAnywhere();
     void clearResetsEveryField();
 
 private:
@@ -403,6 +405,29 @@ void TestMainWindow::setTextIsNeverMarkup()
         }
         QVERIFY(!document->toHtml().contains("<img"));
     }
+}
+
+void TestMainWindow::unbreakableTextWrapsAnywhere_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("anywhere");
+    QTest::newRow("ordinary words") << QString("word ").repeated(20000) << false;
+    QTest::newRow("long Chinese paragraph") << QString::fromUtf8("陈大文").repeated(5000) << false;
+    QTest::newRow("one 200,000-character word") << QString(200000, 'x') << true;
+    QTest::newRow("a long word among short ones") << "short " + QString(5000, 'x') + " words" << true;
+}
+
+// Qt takes quadratic time to lay out such a word, which a file can hold.
+void TestMainWindow::unbreakableTextWrapsAnywhere()
+{
+    QFETCH(QString, value);
+    QFETCH(bool, anywhere);
+    auto *remarks = editor<QTextEdit>("remarks");
+    window->_set("remarks", value);
+    QCOMPARE(window->_get("remarks"), value.trimmed());
+    QCOMPARE(remarks->wordWrapMode(), anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    window->_clear();
+    QCOMPARE(remarks->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
 void TestMainWindow::clearResetsEveryField()

@@ -27,17 +27,13 @@ void message(QWidget *parent, Kind kind, const QString &title, const QString &te
         messageHook()(kind, title, text);
         return;
     }
-    switch (kind) {
-    case Kind::Information:
-        QMessageBox::information(parent, title, text);
-        break;
-    case Kind::Warning:
-        QMessageBox::warning(parent, title, text);
-        break;
-    case Kind::Critical:
-        QMessageBox::critical(parent, title, text);
-        break;
-    }
+    // Texts name paths and echo what the user typed: never read them as markup.
+    const QMessageBox::Icon icon = kind == Kind::Information ? QMessageBox::Information
+                                   : kind == Kind::Warning   ? QMessageBox::Warning
+                                                             : QMessageBox::Critical;
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 QString saveFileName(QWidget *parent, const QString &caption, const QString &proposed, const QString &filter)
