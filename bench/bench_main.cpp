@@ -31,15 +31,11 @@ int main(int argc, char *argv[])
         return 1;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
-    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
-    QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
-    QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
-#endif
+    enableHighDpiScaling();
     QApplication app(argc, argv);
     qtHandler = qInstallMessageHandler(dropPlatformNoise);
     registerPdfFont(QString::fromUtf8(FONT_PATH));
-    app.setStyleSheet(QString::fromUtf8(STYLE));
+    applyTheme(app);
     // Submit and import report through boxes; nobody is there to close them.
     Prompts::setMessageHook([](Prompts::Kind, const QString &, const QString &) {});
 

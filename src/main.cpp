@@ -9,12 +9,7 @@
 
 int main(int argc, char *argv[])
 {
-#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
-    // Qt 6 does this by default; without it the fixed pixel sizes shrink on 150 % and 200 % displays.
-    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
-    QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
-    QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
-#endif
+    enableHighDpiScaling();
     QApplication app(argc, argv);
     const QString appDir = applicationDir(QCoreApplication::arguments().value(0), QDir::currentPath(),
                                           QCoreApplication::applicationFilePath());

@@ -37,6 +37,16 @@ QScrollBar::handle:vertical { background: #30363d; border-radius: 5px; }
 QScrollBar::add-line, QScrollBar::sub-line { height: 0px; }
 )";
 
+void enableHighDpiScaling()
+{
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    // Qt 6 does this by default; without it the fixed pixel sizes shrink on 150 % and 200 % displays.
+    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+#endif
+}
+
 void applyTheme(QApplication &app)
 {
     // The style sheet darkens every background but leaves text colours to the

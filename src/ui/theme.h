@@ -15,6 +15,9 @@ class QApplication;
 class QCalendarWidget;
 class QDateTimeEdit;
 
+/// Lets the window scale on high-DPI displays; call before the application object exists.
+void enableHighDpiScaling();
+
 /// Applies STYLE and a matching palette to the whole application.
 void applyTheme(QApplication &app);
 
