@@ -7,8 +7,7 @@ PdfDocument::PdfDocument(Measure measure, double width, double height)
     , m_width(width)
     , m_height(height)
     , m_pages(1)
-{
-}
+{}
 
 void PdfDocument::drawString(double x, double y, const QString &text)
 {

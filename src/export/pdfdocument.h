@@ -8,7 +8,8 @@
 
 /// One piece of text as it is placed on a page, in points with the origin at
 /// the lower-left corner of the page.
-struct PdfTextRun {
+struct PdfTextRun
+{
     QString text;
     double x = 0; // left edge
     double y = 0; // baseline

@@ -13,7 +13,8 @@ const char FONT_PATH[] = HKFORM_PDF_FONT;
 
 namespace {
 
-struct Registration {
+struct Registration
+{
     QString path;
     QString family; // empty until loaded
 };

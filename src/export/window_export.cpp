@@ -20,7 +20,8 @@ void MainWindow::_export_pdf()
         Prompts::message(this, Prompts::Kind::Critical, QStringLiteral("导出失败"), error);
         return;
     }
-    Prompts::message(this, Prompts::Kind::Information, QStringLiteral("完成"), QStringLiteral("PDF 已导出：\n") + QDir::toNativeSeparators(path));
+    Prompts::message(this, Prompts::Kind::Information, QStringLiteral("完成"),
+                     QStringLiteral("PDF 已导出：\n") + QDir::toNativeSeparators(path));
 }
 
 double MainWindow::_draw_wrapped(PdfDocument &c, const QString &text, double x, double y, double max_w, double size)

@@ -37,7 +37,8 @@ bool isValidHkid(const QString &value)
 
 QList<FieldProblem> findProblems(const FieldReader &valueOf)
 {
-    struct FormatCheck {
+    struct FormatCheck
+    {
         const char *key;
         bool (*isValid)(const QString &);
         const char *message;

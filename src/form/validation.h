@@ -8,7 +8,8 @@
 /// Reads a field's current value, already trimmed, by key.
 using FieldReader = std::function<QString(const QString &key)>;
 
-struct FieldProblem {
+struct FieldProblem
+{
     QString key;
     QString message;
 };
