@@ -10,9 +10,14 @@
 #include <QProcess>
 #include <QRawFont>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -121,6 +126,8 @@ private slots:
     void failedExportKeepsTheFile();
     void failingDevice_data();
     void failingDevice();
+    void fullDiskKeepsTheFile_data();
+    void fullDiskKeepsTheFile();
 
 private:
     QString poppler(const QString &tool, const QStringList &args);
@@ -483,6 +490,53 @@ void TestPdfExport::failedExportKeepsTheFile()
     QVERIFY(existing.open(QIODevice::ReadOnly));
     QCOMPARE(existing.readAll(), before);
     QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), entries);
+}
+
+void TestPdfExport::fullDiskKeepsTheFile_data()
+{
+    QTest::addColumn<qint64>("shortBy");
+    const qint64 size = QFileInfo(m_pdf).size();
+    QTest::newRow("room for a quarter") << size * 3 / 4;
+    // The end of the document then still sits in the file's buffer when the disk runs out.
+    QTest::newRow("room for all but the last few kilobytes") << qint64(4096);
+}
+
+void TestPdfExport::fullDiskKeepsTheFile()
+{
+    QFETCH(qint64, shortBy);
+#ifdef Q_OS_UNIX
+    if (geteuid() != 0)
+        QSKIP("needs root to mount a small tmpfs as a full disk");
+    const QString mountPoint = m_dir.filePath("disk");
+    QVERIFY(QDir().mkpath(mountPoint));
+    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", mountPoint}) != 0)
+        QSKIP("mount -t tmpfs failed here, so there is no small disk to fill");
+    const auto unmount = qScopeGuard([&] { QProcess::execute("umount", {mountPoint}); });
+
+    const QString path = mountPoint + "/form.pdf";
+    const QByteArray before("an earlier export");
+    QFile existing(path);
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.write(before);
+    existing.close();
+    const qint64 room = QFileInfo(m_pdf).size() - shortBy;
+    QFile filler(mountPoint + "/filler");
+    QVERIFY(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(1024, 'x');
+    while (QStorageInfo(mountPoint).bytesAvailable() > room && filler.write(block) == block.size() && filler.flush()) {
+    }
+    filler.close();
+    const QStringList entries = QDir(mountPoint).entryList(QDir::Files | QDir::Hidden);
+
+    QString error;
+    QVERIFY(!exportFormPdf([this](const QString &key) { return m_values.value(key); }, path, &error));
+    QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
+    QVERIFY(existing.open(QIODevice::ReadOnly));
+    QCOMPARE(existing.readAll(), before);
+    QCOMPARE(QDir(mountPoint).entryList(QDir::Files | QDir::Hidden), entries);
+#else
+    QSKIP("mounts a tmpfs, which only Unix has");
+#endif
 }
 
 void TestPdfExport::failingDevice_data()

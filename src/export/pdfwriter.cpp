@@ -65,10 +65,12 @@ bool exportFormPdf(const FieldReader &valueOf, const QString &path, QString *err
         *error = QStringLiteral("无法创建文件 %1：%2").arg(shownPath, file.errorString());
         return false;
     }
-    if (!writePdf(doc, family, &file, error))
-        return false;
-    if (!file.commit()) {
-        *error = QStringLiteral("无法保存文件 %1：%2").arg(shownPath, file.errorString());
+    // commit() alone can succeed on a full disk while the end of the document
+    // still sits in the file's buffer.
+    QString writeError;
+    if (!writePdf(doc, family, &file, &writeError) || !file.flush() || !file.commit()) {
+        *error = QStringLiteral("无法保存文件 %1：%2")
+                     .arg(shownPath, writeError.isEmpty() ? file.errorString() : writeError);
         return false;
     }
     return true;
