@@ -12,9 +12,12 @@ shift
 workdir=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$workdir"' EXIT
 
-Xvfb -displayfd 3 -screen 0 "${SHOT_SCREEN:-1440x960x24}" -dpi 96 -nolisten tcp 3>"$workdir/display" 2>"$workdir/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${SHOT_SCREEN:-1440x960x24}" -dpi 96 -nolisten tcp -noreset 3>"$workdir/display" 2>"$workdir/xvfb.log" &
 for _ in $(seq 100); do [ -s "$workdir/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$workdir/display")"
+# The number is out before the server always takes connections; on a busy
+# machine the program could otherwise find no display.
+for _ in $(seq 100); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
 # Mesa's GLX set-up can stall a window's first show for seconds on a loaded machine.
 export QT_XCB_GL_INTEGRATION=none QT_QPA_PLATFORM=xcb
 
