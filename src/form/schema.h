@@ -31,5 +31,8 @@ extern const QList<FieldGroup> GROUPS;
 /// Every field of GROUPS, flattened in group order.
 extern const QList<FieldSpec> ALL_FIELDS;
 
+/// How a date field's value is written everywhere: in the editor, the data file and the PDF.
+inline constexpr char DATE_FORMAT[] = "yyyy-MM-dd";
+
 /// The title prefix of the one group laid out in three columns.
 inline constexpr char LANGUAGES_TITLE_PREFIX[] = "语言能力";

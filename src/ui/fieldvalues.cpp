@@ -8,8 +8,6 @@
 
 namespace {
 
-const QString DATE_FORMAT = QStringLiteral("yyyy-MM-dd");
-
 // Qt lays out a stretch of text with no line-break opportunity in time
 // quadratic in its length when it must fall back to breaking anywhere: a
 // 200,000-character "word" from a file took seconds to show. No real word is
@@ -38,7 +36,7 @@ QString MainWindow::_get(const QString &key) const
     if (auto *combo = qobject_cast<QComboBox *>(editor))
         return combo->currentText().trimmed();
     if (auto *date = qobject_cast<QDateEdit *>(editor))
-        return date->date().toString(DATE_FORMAT);
+        return date->date().toString(QLatin1String(DATE_FORMAT));
     return {};
 }
 
@@ -58,7 +56,7 @@ void MainWindow::_set(const QString &key, const QString &val)
         if (index >= 0)
             combo->setCurrentIndex(index);
     } else if (auto *date = qobject_cast<QDateEdit *>(editor)) {
-        const QDate parsed = QDate::fromString(val, DATE_FORMAT);
+        const QDate parsed = QDate::fromString(val, QLatin1String(DATE_FORMAT));
         if (parsed.isValid())
             date->setDate(parsed);
     }

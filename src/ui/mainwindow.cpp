@@ -194,7 +194,7 @@ QWidget *MainWindow::_make_field(const QString &key, const QString &zh, const QS
     case FieldKind::Date: {
         auto *date = new QDateEdit(cell);
         date->setCalendarPopup(true);
-        date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        date->setDisplayFormat(QLatin1String(DATE_FORMAT));
         date->setDate(QDate::currentDate());
         date->setFixedHeight(40);
         styleCalendarOnFirstPress(date);
