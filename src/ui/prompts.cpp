@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace Prompts {
 
@@ -10,6 +11,12 @@ namespace {
 MessageHook &messageHook()
 {
     static MessageHook hook;
+    return hook;
+}
+
+AskHook &askHook()
+{
+    static AskHook hook;
     return hook;
 }
 
@@ -36,6 +43,37 @@ void message(QWidget *parent, Kind kind, const QString &title, const QString &te
     box.exec();
 }
 
+int ask(QWidget *parent, const QString &title, const QString &text, const QList<Choice> &choices)
+{
+    if (askHook())
+        return askHook()(title, text, choices);
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    QList<QAbstractButton *> buttons;
+    for (const Choice &choice : choices) {
+        const QMessageBox::ButtonRole role = choice.role == Role::Accept        ? QMessageBox::AcceptRole
+                                             : choice.role == Role::Destructive ? QMessageBox::DestructiveRole
+                                                                                : QMessageBox::RejectRole;
+        buttons << box.addButton(choice.text, role);
+    }
+    for (int i = 0; i < choices.size(); ++i) {
+        if (choices[i].role == Role::Reject) {
+            box.setEscapeButton(buttons[i]);
+            break;
+        }
+    }
+    if (!buttons.isEmpty())
+        box.setDefaultButton(qobject_cast<QPushButton *>(buttons.first()));
+    box.exec();
+    const int taken = buttons.indexOf(box.clickedButton());
+    if (taken >= 0)
+        return taken;
+    for (int i = 0; i < choices.size(); ++i)
+        if (choices[i].role == Role::Reject)
+            return i;
+    return 0;
+}
+
 QString saveFileName(QWidget *parent, const QString &caption, const QString &proposed, const QString &filter)
 {
     if (saveFileHook())
@@ -46,6 +84,11 @@ QString saveFileName(QWidget *parent, const QString &caption, const QString &pro
 void setMessageHook(MessageHook hook)
 {
     messageHook() = std::move(hook);
+}
+
+void setAskHook(AskHook hook)
+{
+    askHook() = std::move(hook);
 }
 
 void setSaveFileHook(SaveFileHook hook)
