@@ -144,7 +144,7 @@ private:
 
 void TestPdfExport::initTestCase()
 {
-    if (!QFileInfo(QString::fromUtf8(FONT_PATH)).isFile())
+    if (!QFileInfo(pdfFontPath()).isFile())
         QSKIP("The PDF font is not installed.");
     for (const char *tool : {"pdfinfo", "pdffonts", "pdftotext"}) {
         if (QStandardPaths::findExecutable(tool).isEmpty())
@@ -152,7 +152,7 @@ void TestPdfExport::initTestCase()
     }
     QVERIFY(m_dir.isValid());
 
-    registerPdfFont(QString::fromUtf8(FONT_PATH));
+    registerPdfFont(pdfFontPath());
     QString error;
     QVERIFY2(loadPdfFont(PDF_FONT_NAME, &m_family, &error), qPrintable(error));
 
@@ -169,7 +169,7 @@ void TestPdfExport::initTestCase()
 void TestPdfExport::firstFaceOfTheCollection()
 {
     QRawFont firstFace;
-    firstFace.loadFromFile(QString::fromUtf8(FONT_PATH), 10, QFont::PreferNoHinting);
+    firstFace.loadFromFile(pdfFontPath(), 10, QFont::PreferNoHinting);
     QVERIFY(firstFace.isValid());
     QCOMPARE(m_family, firstFace.familyName());
 }
@@ -205,8 +205,7 @@ void TestPdfExport::oneEmbeddedSubsetFont()
     const QByteArray bytes = pdf.readAll();
     const QString text = QString::fromLatin1(bytes.constData(), bytes.size());
     QVERIFY(QRegularExpression("/FontName /[A-Z]{6}\\+").match(text).hasMatch());
-    QVERIFY2(bytes.size() * 20 < QFileInfo(QString::fromUtf8(FONT_PATH)).size(),
-             qPrintable(QString::number(bytes.size())));
+    QVERIFY2(bytes.size() * 20 < QFileInfo(pdfFontPath()).size(), qPrintable(QString::number(bytes.size())));
 }
 
 void TestPdfExport::textComesBack()
@@ -401,7 +400,7 @@ void TestPdfExport::unusableFontFile_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QByteArray>("contents");
 
-    QFile font(QString::fromUtf8(FONT_PATH));
+    QFile font(pdfFontPath());
     QVERIFY(font.open(QIODevice::ReadOnly));
     const QByteArray head = font.read(4096);
 
@@ -445,7 +444,7 @@ void TestPdfExport::fontIsReadOnFirstUse()
     registerPdfFont(path, "LATER");
 
     QVERIFY(QFile::remove(path));
-    QVERIFY(QFile::copy(QString::fromUtf8(FONT_PATH), path));
+    QVERIFY(QFile::copy(pdfFontPath(), path));
     QString family;
     QString error;
     QVERIFY2(loadPdfFont("LATER", &family, &error), qPrintable(error));

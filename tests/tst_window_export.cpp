@@ -33,7 +33,7 @@ private:
 
 void TestWindowExport::initTestCase()
 {
-    registerPdfFont(QString::fromUtf8(FONT_PATH));
+    registerPdfFont(pdfFontPath());
 }
 
 void TestWindowExport::init()
@@ -91,7 +91,7 @@ void TestWindowExport::cancelledDialogDoesNothing()
 
 void TestWindowExport::exportWritesTheChosenFile()
 {
-    if (!QFile::exists(QString::fromUtf8(FONT_PATH)))
+    if (!QFile::exists(pdfFontPath()))
         QSKIP("The PDF font is not installed.");
     fillRequired();
     answer = dir->filePath("out.pdf");
