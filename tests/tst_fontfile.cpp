@@ -148,7 +148,9 @@ void TestFontFile::fileInFolder_data()
     QTest::newRow("absolute path as it is") << "/usr/share/fonts/x.ttc"
                                             << "D:/WINNT/Fonts"
                                             << "/usr/share/fonts/x.ttc";
-    QTest::newRow("no folder reported") << "msyh.ttc" << "" << "msyh.ttc";
+    QTest::newRow("no folder reported") << "msyh.ttc"
+                                        << ""
+                                        << "msyh.ttc";
 }
 
 void TestFontFile::fileInFolder()
