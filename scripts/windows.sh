@@ -70,40 +70,44 @@ step "building"
 cmake --build "$build" -j "$jobs"
 
 # --- Wine --------------------------------------------------------------------
-# One prefix per run: creating it takes about 15 s. Wine drops every variable
-# whose name starts with QT_, and hands WINEQT_X over as QT_X.
-export WINEDEBUG=-all WINEARCH=win64
-export WINEQT_FORCE_STDERR_LOGGING=1
-new_prefix() {
-    export WINEPREFIX=$1
-    rm -rf "$WINEPREFIX"
-    wineboot -i >/dev/null 2>&1
-    wineserver -w
-    # The export's font: a TrueType collection under the name the program expects.
-    cp /usr/share/fonts/truetype/wqy/wqy-microhei.ttc "$WINEPREFIX/drive_c/windows/Fonts/msyh.ttc"
-}
-winpath() { WINEDEBUG=-all winepath -w "$1" 2>/dev/null; }
-
-step "creating a Wine prefix"
-new_prefix "$out/wine-tests"
-
-# The suites run without poppler and Python there: a Unix program started from
-# Wine never reports its end. The exported PDF is checked on this side below.
-export WINEPATH="$(winpath "$qt/bin");$(winpath "$gcc_dlls");$(winpath "$pthread_dlls")"
-export WINEQT_PLUGIN_PATH="$(winpath "$qt/plugins")"
-
-suite() {
-    step "tests on the $1 platform"
-    WINEQT_QPA_PLATFORM=$1 ctest --test-dir "$build" --output-on-failure ${CTEST_ARGS:-} -j "$jobs" --timeout 300 -LE slow
-}
-
-xvfb_log=$out/xvfb.log
-Xvfb -displayfd 3 -screen 0 1440x960x24 -dpi 96 -nolisten tcp -noreset 3>"$out/display" 2>"$xvfb_log" &
+# The display comes first, so that every Wine process (winepath included)
+# sees it: with the first ones started without a display, no window of the
+# suites could be created later in the run.
+Xvfb -displayfd 3 -screen 0 1440x960x24 -dpi 96 -nolisten tcp -noreset 3>"$out/display" 2>"$out/xvfb.log" &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null || true; wineserver -k 2>/dev/null || true' EXIT
 for _ in $(seq 100); do [ -s "$out/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$out/display")"
 for _ in $(seq 100); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
+
+# Wine drops every variable whose name starts with QT_, and hands WINEQT_X
+# over as QT_X. Creating a prefix takes about 15 s, so one is made per run and
+# copied: the suites use one copy, the zip gets a fresh one.
+export WINEDEBUG=-all WINEARCH=win64
+export WINEQT_FORCE_STDERR_LOGGING=1
+step "creating a Wine prefix"
+export WINEPREFIX=$out/wine-fresh
+rm -rf "$WINEPREFIX"
+wineboot -i >/dev/null 2>&1
+wineserver -w
+# The export's font: a TrueType collection under the name the program expects.
+cp /usr/share/fonts/truetype/wqy/wqy-microhei.ttc "$WINEPREFIX/drive_c/windows/Fonts/msyh.ttc"
+use_prefix() {
+    rm -rf "$1"
+    cp -a "$out/wine-fresh" "$1"
+    export WINEPREFIX=$1
+}
+winpath() { WINEDEBUG=-all winepath -w "$1" 2>/dev/null; }
+use_prefix "$out/wine-tests"
+
+# The suites run without poppler and Python there: a Unix program started from
+# Wine never reports its end. The exported PDF is checked on this side below.
+export WINEPATH="$(winpath "$qt/bin");$(winpath "$gcc_dlls");$(winpath "$pthread_dlls")"
+
+suite() {
+    step "tests on the $1 platform"
+    WINEQT_QPA_PLATFORM=$1 ctest --test-dir "$build" --output-on-failure ${CTEST_ARGS:-} -j "$jobs" --timeout 300 -LE slow
+}
 
 suite offscreen
 suite windows
@@ -114,7 +118,7 @@ scripts/windows-package.sh "$build/src/hkjobform.exe" "$qt" "$out/hkjobform-wind
 
 step "trying the zip in a fresh Wine prefix"
 wineserver -k 2>/dev/null || true
-unset WINEPATH WINEQT_PLUGIN_PATH
-new_prefix "$out/wine-zip"
+unset WINEPATH
+use_prefix "$out/wine-zip"
 tests/windows_zip.sh "$out/hkjobform-windows-x64.zip"
 echo "windows: all passed"
