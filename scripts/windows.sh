@@ -120,5 +120,5 @@ step "trying the zip in a fresh Wine prefix"
 wineserver -k 2>/dev/null || true
 unset WINEPATH
 use_prefix "$out/wine-zip"
-tests/windows_zip.sh "$out/hkjobform-windows-x64.zip"
+ZIP_SHOTS=$out/zip-screens tests/windows_zip.sh "$out/hkjobform-windows-x64.zip"
 echo "windows: all passed"
