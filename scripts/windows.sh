@@ -120,5 +120,6 @@ step "trying the zip in a fresh Wine prefix"
 wineserver -k 2>/dev/null || true
 unset WINEPATH
 use_prefix "$out/wine-zip"
+rm -rf "$out/zip-screens"
 ZIP_SHOTS=$out/zip-screens tests/windows_zip.sh "$out/hkjobform-windows-x64.zip"
 echo "windows: all passed"
