@@ -8,6 +8,7 @@
 # without it, the same Qt is built from Debian's source package (needs deb-src
 # lines in the apt sources; about 8 minutes on 15 cores).
 # Everything lands in build-windows/; the zip in build-windows/hkjobform-windows-x64.zip.
+# CTEST_ARGS (say "-R tst_fontfile") narrows the suites while working on them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -42,7 +43,7 @@ if [ ! -x "$qt/bin/moc" ]; then
         }
         tar -xf "$src"/qtbase-opensource-src_*.orig.tar.xz -C "$src"
         mkdir -p "$src/build"
-        (cd "$src/build" && "$src"/qtbase-everywhere-src-*/configure -prefix "$qt" \
+        (cd "$src/build" && "$(ls -d "$src"/qtbase*/ | head -1)"configure -prefix "$qt" \
             -xplatform win32-g++ -device-option CROSS_COMPILE=$triple- -release -shared \
             -opensource -confirm-license -nomake examples -nomake tests \
             -qt-zlib -qt-libpng -qt-libjpeg -qt-freetype -qt-harfbuzz -qt-pcre \
