@@ -30,13 +30,12 @@ void setStyleProperty(QWidget *widget, const char *name, const char *value)
 FieldMarks::FieldMarks(FieldReader valueOf, QObject *parent)
     : QObject(parent)
     , m_valueOf(std::move(valueOf))
-{
-}
+{}
 
 void FieldMarks::addField(const QString &key, QWidget *editor, QBoxLayout *cellLayout)
 {
-    const auto spec = std::find_if(ALL_FIELDS.cbegin(), ALL_FIELDS.cend(),
-                                   [&](const FieldSpec &f) { return f.key == key; });
+    const auto spec
+        = std::find_if(ALL_FIELDS.cbegin(), ALL_FIELDS.cend(), [&](const FieldSpec &f) { return f.key == key; });
     Q_ASSERT(spec != ALL_FIELDS.cend());
     Field field{&*spec, editor, nullptr, editor->accessibleDescription(), {}, {}};
     if (isChecked(*spec)) {
