@@ -31,7 +31,7 @@ void TestHkidCheck::checkDigit_data()
     // The full case mapping makes two letters of one ß, as the shape check reads it.
     QTest::newRow("sharp s read as SS") << QString::fromUtf8("ß123456(8)") << false;
 
-    for (const char digit : QByteArray("0124567890A").left(10) + "A") {
+    for (const char digit : QByteArray("012456789A")) {
         if (digit != '3')
             QTest::addRow("A123456(%c)", digit) << QStringLiteral("A123456(%1)").arg(QLatin1Char(digit)) << true;
     }
