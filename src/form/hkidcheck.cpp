@@ -7,7 +7,9 @@
 
 bool hkidCheckDigitDiffers(const QString &value)
 {
-    if (!isValidHkid(value))
+    // The shape has at most eleven code points and upper-casing never takes
+    // one away: a long value needs no second pass over it on every edit.
+    if (value.size() > 2 * 11 || !isValidHkid(value))
         return false;
     // The shape was matched on the upper-cased value, and its digits may lie
     // beyond the BMP: read code points of the same text.
