@@ -28,6 +28,8 @@ void TestHkidCheck::checkDigit_data()
     QTest::newRow("ten written as lower-case a") << "g123456(a)" << false;
     QTest::newRow("sum a multiple of eleven gives 0") << "K000000(0)" << false;
     QTest::newRow("full-width digits count by value") << QString::fromUtf8("B１０００２２(0)") << false;
+    QTest::newRow("digits beyond the BMP count by value") << QString::fromUtf8("A𝟏𝟐𝟑𝟒𝟓𝟔(3)") << false;
+    QTest::newRow("digits beyond the BMP, wrong check") << QString::fromUtf8("A𝟏𝟐𝟑𝟒𝟓𝟔(4)") << true;
     // The full case mapping makes two letters of one ß, as the shape check reads it.
     QTest::newRow("sharp s read as SS") << QString::fromUtf8("ß123456(8)") << false;
 
