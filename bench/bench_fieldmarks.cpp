@@ -38,7 +38,7 @@ const LongValue &longValue(int index)
 {
     static const LongValue values[] = {
         {"email", repeated(QStringLiteral("tm.chan+"), LENGTH - 12) + QStringLiteral("@example.com")},
-        {"email", repeated(QStringLiteral("陈大文.tm-"), LENGTH)}, // no "@" at all
+        {"email", repeated(QStringLiteral("陈大文.tm-"), LENGTH)},                           // no "@" at all
         {"email", QStringLiteral("tm@") + repeated(QStringLiteral("example-"), LENGTH - 3)}, // no "." after "@"
         {"phone", repeated(QStringLiteral("9"), LENGTH)},
         {"hkid", repeated(QStringLiteral("A"), LENGTH)},

@@ -34,11 +34,11 @@ FieldMarks::FieldMarks(FieldReader valueOf, QObject *parent)
 
 void FieldMarks::addField(const QString &key, QWidget *editor, QBoxLayout *cellLayout)
 {
-    const auto spec
+    const auto schema
         = std::find_if(ALL_FIELDS.cbegin(), ALL_FIELDS.cend(), [&](const FieldSpec &f) { return f.key == key; });
-    Q_ASSERT(spec != ALL_FIELDS.cend());
-    Field field{&*spec, editor, nullptr, editor->accessibleDescription(), {}, {}};
-    if (isChecked(*spec)) {
+    Q_ASSERT(schema != ALL_FIELDS.cend());
+    Field field{&*schema, editor, nullptr, editor->accessibleDescription(), {}, {}};
+    if (isChecked(*schema)) {
         // The line is there, empty, before any mark, so that a message coming
         // or going never moves the fields while someone types. It takes no
         // width of its own either, or a long message could widen its column.
@@ -70,7 +70,7 @@ void FieldMarks::showProblems(const QList<FieldProblem> &problems)
     m_refused = true;
     for (Field &field : m_fields) {
         const auto it = std::find_if(problems.cbegin(), problems.cend(),
-                                     [&](const FieldProblem &p) { return p.key == field.spec->key; });
+                                     [&](const FieldProblem &p) { return p.key == field.schema->key; });
         field.problem = it == problems.cend() ? QString() : it->message;
     }
     refresh();
@@ -91,8 +91,8 @@ bool FieldMarks::eventFilter(QObject *watched, QEvent *event)
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
         Field *field = fieldOf(watched);
         if (field && field->message && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-            const QString value = m_valueOf(field->spec->key);
-            const QString problem = problemOf(*field->spec, value);
+            const QString value = m_valueOf(field->schema->key);
+            const QString problem = problemOf(*field->schema, value);
             if (!problem.isEmpty() && (m_refused || !value.isEmpty())) {
                 field->problem = problem;
                 refresh();
@@ -115,11 +115,11 @@ void FieldMarks::edited(Field &field)
 {
     if (!field.message)
         return;
-    const QString value = m_valueOf(field.spec->key);
-    const QString hint = hintOf(field.spec->key, value);
+    const QString value = m_valueOf(field.schema->key);
+    const QString hint = hintOf(field.schema->key, value);
     // Once a mark has gone, a new one waits until the field is left again:
     // no red for a value that is only half typed.
-    const QString problem = field.problem.isEmpty() ? QString() : problemOf(*field.spec, value);
+    const QString problem = field.problem.isEmpty() ? QString() : problemOf(*field.schema, value);
     if (hint == field.hint && problem == field.problem)
         return;
     field.hint = hint;

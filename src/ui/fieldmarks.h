@@ -42,7 +42,7 @@ protected:
 private:
     struct Field
     {
-        const FieldSpec *spec;
+        const FieldSpec *schema;
         QWidget *editor;
         QLabel *message; // null for a field that can never fail
         QString baseDescription;
