@@ -22,6 +22,13 @@ QLineEdit, QTextEdit, QComboBox, QDateEdit {
     border-radius: 6px; padding: 3px 8px; selection-background-color: #1f6feb;
 }
 QLineEdit:focus, QTextEdit:focus, QComboBox:focus, QDateEdit:focus { border: 1px solid #1f6feb; }
+QLineEdit[mark="error"], QTextEdit[mark="error"] { border: 1px solid #f85149; }
+QLineEdit[mark="first"], QTextEdit[mark="first"] {
+    border: 2px solid #f85149; border-left-width: 6px; padding: 2px 7px 2px 3px;
+}
+QLabel#fieldMessage { font-size: 11px; padding-top: 1px; }
+QLabel#fieldMessage[tone="error"] { color: #f85149; }
+QLabel#fieldMessage[tone="hint"] { color: #d29922; }
 QComboBox QAbstractItemView { background: #161b22; color: #e6edf3; selection-background-color: #1f6feb; }
 QComboBox::drop-down, QDateEdit::drop-down { border: none; }
 QPushButton {
