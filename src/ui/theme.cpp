@@ -37,6 +37,20 @@ QScrollBar::handle:vertical { background: #30363d; border-radius: 5px; }
 QScrollBar::add-line, QScrollBar::sub-line { height: 0px; }
 )";
 
+// Added to STYLE: what the keyboard and the mouse can act on. The arrows are
+// images, as a style sheet cannot draw one; the focus ring takes its two
+// pixels from the padding, so a focused button keeps its size.
+const char CONTROLS_STYLE[] = R"(
+QComboBox::drop-down, QDateEdit::drop-down { width: 26px; }
+QComboBox::down-arrow, QDateEdit::down-arrow { image: url(:/theme/arrow.png); width: 10px; height: 6px; }
+QComboBox::down-arrow:hover, QDateEdit::down-arrow:hover { image: url(:/theme/arrow-hover.png); }
+QPushButton:focus { border: 2px solid #58a6ff; padding: 6px 18px; }
+QPushButton#ghost:focus { border: 2px solid #58a6ff; padding: 7px 19px; }
+QScrollBar:horizontal { background: #0d1117; height: 10px; }
+QScrollBar::handle:horizontal { background: #30363d; border-radius: 5px; min-width: 30px; }
+QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0px; }
+)";
+
 void enableHighDpiScaling()
 {
 #if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
@@ -66,7 +80,8 @@ void applyTheme(QApplication &app)
     palette.setColor(QPalette::Highlight, QColor(ACCENT));
     palette.setColor(QPalette::HighlightedText, Qt::white);
     app.setPalette(palette);
-    app.setStyleSheet(QString::fromUtf8(STYLE));
+    Q_INIT_RESOURCE(theme);
+    app.setStyleSheet(QString::fromUtf8(STYLE) + QString::fromUtf8(CONTROLS_STYLE));
 }
 
 void styleCalendar(QCalendarWidget *calendar)
