@@ -1,5 +1,6 @@
 #include "ui/mainwindow.h"
 #include "ui/prompts.h"
+#include "ui/screenfit.h"
 #include "ui/theme.h"
 
 #include <QBoxLayout>
@@ -9,6 +10,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextCharFormat>
 #include <QtTest>
@@ -33,6 +36,8 @@ private slots:
     void dropDownArrows_data();
     void dropDownArrows();
     void tallWindowKeepsTheFormPacked();
+    void smallScaledScreensShowEverything_data();
+    void smallScaledScreensShowEverything();
 
 private:
     QList<QPushButton *> rowButtons() const;
@@ -80,14 +85,14 @@ void TestControls::calendarFromKeys_data()
     QTest::addColumn<int>("daysMoved");
     QTest::addColumn<int>("closeKey");
     QTest::addColumn<int>("daysTaken");
-    QTest::newRow("F4, two days on, Enter takes them") << "dob" << int(Qt::Key_F4) << int(Qt::NoModifier) << 2
-                                                       << int(Qt::Key_Return) << 2;
-    QTest::newRow("Alt+Down, a day on, keypad Enter") << "available" << int(Qt::Key_Down) << int(Qt::AltModifier)
-                                                      << 1 << int(Qt::Key_Enter) << 1;
+    QTest::newRow("F4, two days on, Enter takes them")
+        << "dob" << int(Qt::Key_F4) << int(Qt::NoModifier) << 2 << int(Qt::Key_Return) << 2;
+    QTest::newRow("Alt+Down, a day on, keypad Enter")
+        << "available" << int(Qt::Key_Down) << int(Qt::AltModifier) << 1 << int(Qt::Key_Enter) << 1;
     QTest::newRow("F4, three days on, Escape takes none")
         << "available" << int(Qt::Key_F4) << int(Qt::NoModifier) << 3 << int(Qt::Key_Escape) << 0;
-    QTest::newRow("Alt+Down then Escape") << "dob" << int(Qt::Key_Down) << int(Qt::AltModifier) << 0
-                                          << int(Qt::Key_Escape) << 0;
+    QTest::newRow("Alt+Down then Escape")
+        << "dob" << int(Qt::Key_Down) << int(Qt::AltModifier) << 0 << int(Qt::Key_Escape) << 0;
 }
 
 // Keys go through the window system, so that they reach the pop-up as a user's would.
@@ -217,6 +222,38 @@ void TestControls::tallWindowKeepsTheFormPacked()
         QCOMPARE(labels[1]->y(), labels[0]->geometry().bottom() + 1);
         QCOMPARE(window->findChild<QWidget *>(f.key)->y(), labels[1]->geometry().bottom() + 1);
     }
+}
+
+void TestControls::smallScaledScreensShowEverything_data()
+{
+    QTest::addColumn<QRect>("available");
+    // In device-independent pixels, less a frame like openbox's.
+    QTest::newRow("1600x1000 at 200 %") << QRect(0, 0, 800, 500);
+    QTest::newRow("1600x1000 at 150 %") << QRect(0, 0, 1067, 667);
+    QTest::newRow("1366x768 at 150 %, task bar") << QRect(0, 0, 911, 485);
+}
+
+// The window may be no larger than the screen offers, and then still shows
+// the buttons and the whole of both notes; the form scrolls only up and down.
+void TestControls::smallScaledScreensShowEverything()
+{
+    QFETCH(QRect, available);
+    const QSize size = fittedGeometry(available, window->size(), QMargins(1, 20, 1, 4)).size();
+    window->resize(size);
+    QTRY_COMPARE(window->size(), size);
+    const QRect inside = window->rect();
+    QList<QWidget *> shown;
+    for (QPushButton *button : rowButtons())
+        shown << button;
+    for (QLabel *label : window->centralWidget()->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly)) {
+        QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(label->text()));
+        shown << label;
+    }
+    for (QWidget *w : shown)
+        QVERIFY2(inside.contains(QRect(w->mapTo(window.get(), QPoint(0, 0)), w->size())), qPrintable(w->objectName()));
+    auto *scroll = window->findChild<QScrollArea *>(QStringLiteral("formScroll"));
+    QVERIFY(scroll->height() > 100);
+    QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
 }
 
 QTEST_MAIN(TestControls)
