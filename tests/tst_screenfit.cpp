@@ -26,7 +26,8 @@ void TestScreenFit::fittedGeometry_data()
     // Work areas in the device-independent pixels Qt reports: a 1600 × 1000
     // screen at 150 % offers 1067 × 667 of them, at 200 % 800 × 500.
     QTest::newRow("1920x1080, task bar below") << QRect(0, 0, 1920, 1040) << openbox << QRect(320, 118, 1280, 820);
-    QTest::newRow("1920x1080, no frame known yet") << QRect(0, 0, 1920, 1040) << QMargins() << QRect(320, 110, 1280, 820);
+    QTest::newRow("1920x1080, no frame known yet")
+        << QRect(0, 0, 1920, 1040) << QMargins() << QRect(320, 110, 1280, 820);
     QTest::newRow("1366x768, task bar below") << QRect(0, 0, 1366, 728) << openbox << QRect(43, 20, 1280, 704);
     QTest::newRow("1366x768, task bar above") << QRect(0, 30, 1366, 738) << QMargins() << QRect(43, 30, 1280, 738);
     QTest::newRow("1280x720 exactly as wide") << QRect(0, 0, 1280, 720) << QMargins() << QRect(0, 0, 1280, 720);

@@ -15,6 +15,15 @@ QRect fittedGeometry(const QRect &available, const QSize &wanted, const QMargins
 
 namespace {
 
+// move() places a window's frame, setGeometry() its inside; a window placed
+// by its inside before the frame exists would keep that place and have its
+// title bar pushed off the screen.
+void place(QWidget *window, const QRect &geometry, const QMargins &frame)
+{
+    window->resize(geometry.size());
+    window->move(geometry.topLeft() - QPoint(frame.left(), frame.top()));
+}
+
 QRect availableArea(QWidget *window)
 {
     const QScreen *screen = window->windowHandle() ? window->windowHandle()->screen() : window->screen();
@@ -44,7 +53,11 @@ protected:
                 m_window->removeEventFilter(this);
                 const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(),
                                        frame.right() - inner.right(), frame.bottom() - inner.bottom());
-                m_window->setGeometry(fittedGeometry(availableArea(m_window), m_wanted, margins));
+                // Scaled, the frame's device pixels come rounded to whole
+                // device-independent ones; one more on each side keeps the
+                // rounded-off rest on the screen too.
+                const QMargins room = m_window->devicePixelRatioF() > 1 ? margins + QMargins(1, 1, 1, 1) : margins;
+                place(m_window, fittedGeometry(availableArea(m_window), m_wanted, room), margins);
                 deleteLater();
             }
         }
@@ -60,6 +73,6 @@ private:
 
 void fitToScreen(QWidget *window, const QSize &wanted)
 {
-    window->setGeometry(fittedGeometry(availableArea(window), wanted));
+    place(window, fittedGeometry(availableArea(window), wanted), {});
     new FrameFitter(window, wanted);
 }
