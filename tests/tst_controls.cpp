@@ -168,8 +168,8 @@ int pixelsNear(const QImage &image, const QColor &colour)
 
 void TestControls::focusRingWithoutResize()
 {
-    const QColor ring("#58a6ff");
     for (QPushButton *button : rowButtons()) {
+        const QColor ring(button->objectName() == QLatin1String("ghost") ? "#58a6ff" : TEXT);
         window->findChild<QWidget *>(QStringLiteral("position"))->setFocus();
         QTRY_VERIFY(!button->hasFocus());
         const QSize resting = button->size();

@@ -38,13 +38,15 @@ QScrollBar::add-line, QScrollBar::sub-line { height: 0px; }
 )";
 
 // Added to STYLE: what the keyboard and the mouse can act on. The arrows are
-// images, as a style sheet cannot draw one; the focus ring takes its two
-// pixels from the padding, so a focused button keeps its size.
+// images, as a style sheet cannot draw one. The focus ring replaces the
+// style's faint dotted box and takes its two pixels from the padding, so a
+// focused button keeps its size; on the blue primary button a blue ring
+// would hardly show, so that one is light.
 const char CONTROLS_STYLE[] = R"(
 QComboBox::drop-down, QDateEdit::drop-down { width: 26px; }
 QComboBox::down-arrow, QDateEdit::down-arrow { image: url(:/theme/arrow.png); width: 10px; height: 6px; }
 QComboBox::down-arrow:hover, QDateEdit::down-arrow:hover { image: url(:/theme/arrow-hover.png); }
-QPushButton:focus { border: 2px solid #58a6ff; padding: 6px 18px; }
+QPushButton:focus { border: 2px solid #e6edf3; padding: 6px 18px; outline: none; }
 QPushButton#ghost:focus { border: 2px solid #58a6ff; padding: 7px 19px; }
 QScrollBar:horizontal { background: #0d1117; height: 10px; }
 QScrollBar::handle:horizontal { background: #30363d; border-radius: 5px; min-width: 30px; }
