@@ -3,6 +3,7 @@
 #include "ui/screenfit.h"
 #include "ui/theme.h"
 
+#include <QAbstractItemView>
 #include <QBoxLayout>
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -30,6 +31,9 @@ private slots:
 
     void calendarFromKeys_data();
     void calendarFromKeys();
+    void comboListFromKeys_data();
+    void comboListFromKeys();
+    void tabOutOfADateScrollsTheNextFieldIntoView();
     void enterPressesTheFocusedButton_data();
     void enterPressesTheFocusedButton();
     void focusRingWithoutResize();
@@ -125,6 +129,45 @@ void TestControls::calendarFromKeys()
     QTRY_VERIFY(!popup->isVisible());
     QCOMPARE(date->date(), before.addDays(daysTaken));
     QCOMPARE(QApplication::focusWidget(), date);
+}
+
+void TestControls::comboListFromKeys_data()
+{
+    QTest::addColumn<int>("openKey");
+    QTest::addColumn<int>("openModifiers");
+    QTest::newRow("F4") << int(Qt::Key_F4) << int(Qt::NoModifier);
+    QTest::newRow("Alt+Down") << int(Qt::Key_Down) << int(Qt::AltModifier);
+}
+
+// Qt's own keys for the list; Escape leaves the choice as it was.
+void TestControls::comboListFromKeys()
+{
+    QFETCH(int, openKey);
+    QFETCH(int, openModifiers);
+    auto *combo = window->findChild<QComboBox *>(QStringLiteral("marital"));
+    combo->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), combo);
+    QTest::keyClick(window->windowHandle(), Qt::Key(openKey), Qt::KeyboardModifiers(openModifiers));
+    QTRY_VERIFY(combo->view()->isVisible());
+    QCOMPARE(combo->currentIndex(), 0);
+    QTest::keyClick(combo->view()->window()->windowHandle(), Qt::Key_Down);
+    QTest::keyClick(combo->view()->window()->windowHandle(), Qt::Key_Escape);
+    QTRY_VERIFY(!combo->view()->isVisible());
+    QCOMPARE(combo->currentIndex(), 0);
+}
+
+void TestControls::tabOutOfADateScrollsTheNextFieldIntoView()
+{
+    window->resize(1280, 420);
+    auto *scroll = window->findChild<QScrollArea *>(QStringLiteral("formScroll"));
+    auto *dob = window->findChild<QDateEdit *>(QStringLiteral("dob"));
+    dob->setFocus();
+    scroll->ensureWidgetVisible(dob, 0, 0);
+    QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
+    QWidget *hkid = window->findChild<QWidget *>(QStringLiteral("hkid"));
+    QTRY_COMPARE(QApplication::focusWidget(), hkid);
+    const QRect inView(hkid->mapTo(scroll->viewport(), QPoint(0, 0)), hkid->size());
+    QVERIFY2(scroll->viewport()->rect().contains(inView), qPrintable(QString::number(inView.bottom())));
 }
 
 void TestControls::enterPressesTheFocusedButton_data()

@@ -151,8 +151,14 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress && qobject_cast<QDateEdit *>(watched)) {
         const auto *key = static_cast<QKeyEvent *>(event);
         const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-        if (plain && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab))
-            return focusNextPrevChild(key->key() == Qt::Key_Tab);
+        if (plain && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
+            const bool moved = focusNextPrevChild(key->key() == Qt::Key_Tab);
+            // Moved from here rather than by the scroll area, the next field is not scrolled into view by itself.
+            auto *scroll = findChild<QScrollArea *>(QStringLiteral("formScroll"));
+            if (QWidget *now = focusWidget(); scroll && now && scroll->isAncestorOf(now))
+                scroll->ensureWidgetVisible(now);
+            return moved;
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }
