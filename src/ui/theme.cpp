@@ -38,7 +38,7 @@ QScrollBar::add-line, QScrollBar::sub-line { height: 0px; }
 )";
 
 // Added to STYLE: what the keyboard and the mouse can act on. The arrows are
-// images, as a style sheet cannot draw one. The focus ring replaces the
+// small images in the two colours of the palette. The focus ring replaces the
 // style's faint dotted box and takes its two pixels from the padding, so a
 // focused button keeps its size; on the blue primary button a blue ring
 // would hardly show, so that one is light.
