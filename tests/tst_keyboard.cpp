@@ -1,6 +1,7 @@
 #include "ui/mainwindow.h"
 #include "ui/prompts.h"
 
+#include <QBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -62,8 +63,11 @@ QList<QWidget *> TestKeyboard::expectedOrder() const
     QList<QWidget *> order;
     for (const FieldSpec &f : ALL_FIELDS)
         order << window->findChild<QWidget *>(f.key);
-    for (QPushButton *b : window->findChildren<QPushButton *>())
-        order << b;
+    // The buttons as the row shows them, however many it holds.
+    auto *row = window->findChild<QBoxLayout *>(QStringLiteral("buttonRow"));
+    for (int i = 0; row && i < row->count(); ++i)
+        if (QWidget *w = row->itemAt(i)->widget(); w && (w->focusPolicy() & Qt::TabFocus))
+            order << w;
     return order;
 }
 
@@ -83,10 +87,12 @@ void TestKeyboard::startsInTheFirstField()
     QCOMPARE(QApplication::focusWidget(), window->findChild<QWidget *>("position"));
 }
 
+// After the last button Tab comes back to the first field, with no stop in between.
 void TestKeyboard::tabWalksTheFormThenTheButtons()
 {
-    const QList<QWidget *> order = expectedOrder();
-    QCOMPARE(order.size(), 30);
+    QList<QWidget *> order = expectedOrder();
+    QVERIFY(order.size() >= ALL_FIELDS.size() + 4);
+    order << order.first();
     QCOMPARE(walk(Qt::Key_Tab, Qt::NoModifier, order.size()), order);
 }
 
@@ -95,6 +101,7 @@ void TestKeyboard::shiftTabWalksBack()
     QList<QWidget *> order = expectedOrder();
     order.last()->setFocus();
     std::reverse(order.begin(), order.end());
+    order << order.first();
     QCOMPARE(walk(Qt::Key_Backtab, Qt::ShiftModifier, order.size()), order);
 }
 

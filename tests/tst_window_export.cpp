@@ -21,14 +21,17 @@ private slots:
     void refusedBeforeAnyDialog();
     void cancelledDialogDoesNothing();
     void exportWritesTheChosenFile();
+    void nameWithoutSuffixGetsPdf_data();
+    void nameWithoutSuffixGetsPdf();
 
 private:
     void fillRequired();
 
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<MainWindow> window;
-    QStringList titles, texts, dialogs;
+    QStringList titles, texts, dialogs, questions;
     QString answer;
+    int askAnswer = -1;
 };
 
 void TestWindowExport::initTestCase()
@@ -43,6 +46,14 @@ void TestWindowExport::init()
     texts.clear();
     dialogs.clear();
     answer.clear();
+    questions.clear();
+    askAnswer = -1;
+    Prompts::setAskHook([this](const QString &title, const QString &text, const QList<Prompts::Choice> &choices) {
+        questions << title << text;
+        for (const Prompts::Choice &choice : choices)
+            questions << choice.text;
+        return askAnswer;
+    });
     Prompts::setMessageHook([this](Prompts::Kind, const QString &title, const QString &text) {
         titles << title;
         texts << text;
@@ -59,6 +70,7 @@ void TestWindowExport::cleanup()
     window.reset();
     Prompts::setMessageHook({});
     Prompts::setSaveFileHook({});
+    Prompts::setAskHook({});
 }
 
 void TestWindowExport::fillRequired()
@@ -104,6 +116,50 @@ void TestWindowExport::exportWritesTheChosenFile()
     // The export reads the editors only: it neither writes the data file nor changes a field.
     QVERIFY(!QFile::exists(window->DATA_FILE));
     QCOMPARE(window->_get("name_cn"), QString::fromUtf8("陈大文"));
+}
+
+void TestWindowExport::nameWithoutSuffixGetsPdf_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<int>("askAnswer");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("new file") << false << -1 << true;
+    QTest::newRow("existing file replaced") << true << 0 << true;
+    QTest::newRow("existing file kept") << true << 1 << false;
+}
+
+// The dialog asks before replacing only the name as typed; the added suffix
+// names another file, which the export asks about itself.
+void TestWindowExport::nameWithoutSuffixGetsPdf()
+{
+    QFETCH(bool, existing);
+    QFETCH(int, askAnswer);
+    QFETCH(bool, written);
+    if (!QFile::exists(QString::fromUtf8(FONT_PATH)))
+        QSKIP("The PDF font is not installed.");
+    fillRequired();
+    const QString target = dir->filePath(QStringLiteral("cv.pdf"));
+    if (existing) {
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("earlier");
+    }
+    answer = dir->filePath(QStringLiteral("cv"));
+    this->askAnswer = askAnswer;
+    window->_export_pdf();
+
+    if (existing)
+        QCOMPARE(questions, QStringList({QStringLiteral("导出 PDF"), QStringLiteral("“cv.pdf”已存在。要替换它吗？"),
+                                         QStringLiteral("替换"), QStringLiteral("取消")}));
+    else
+        QVERIFY(questions.isEmpty());
+    QFile pdf(target);
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    QCOMPARE(pdf.read(5), written ? QByteArray("%PDF-") : QByteArray("earli"));
+    QCOMPARE(titles, written ? QStringList{QStringLiteral("完成")} : QStringList());
+    if (written)
+        QCOMPARE(texts.first(), QStringLiteral("PDF 已导出：\n") + QDir::toNativeSeparators(target));
+    QVERIFY(!QFile::exists(answer));
 }
 
 QTEST_MAIN(TestWindowExport)

@@ -1,6 +1,7 @@
 #include "ui/mainwindow.h"
 
 #include "ui/fieldmarks.h"
+#include "ui/keys.h"
 #include "ui/theme.h"
 
 #include <QComboBox>
@@ -53,6 +54,8 @@ void MainWindow::_build_ui()
     scroll->setObjectName(QStringLiteral("formScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Tab stops at editors and buttons only, never at the area around them.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto *body = new QWidget;
     auto *bodyLayout = new QVBoxLayout(body);
     bodyLayout->setContentsMargins(0, 0, 6, 0);
@@ -73,9 +76,12 @@ void MainWindow::_build_ui()
         }
         bodyLayout->addWidget(box);
     }
+    // A window taller than the form keeps the groups packed at the top.
+    bodyLayout->addStretch(1);
     root->addWidget(scroll, 1);
 
     auto *buttons = new QHBoxLayout;
+    buttons->setObjectName(QStringLiteral("buttonRow"));
     auto *submit = new QPushButton(QStringLiteral("提交"), central);
     auto *import = new QPushButton(QStringLiteral("导入简历"), central);
     auto *clear = new QPushButton(QStringLiteral("清空"), central);
@@ -84,8 +90,10 @@ void MainWindow::_build_ui()
     clear->setObjectName(QStringLiteral("ghost"));
     exportPdf->setObjectName(QStringLiteral("ghost"));
     buttons->addStretch(1);
-    for (QPushButton *button : {submit, import, clear, exportPdf})
+    for (QPushButton *button : {submit, import, clear, exportPdf}) {
         buttons->addWidget(button);
+        pressOnEnter(button);
+    }
     buttons->addStretch(1);
     root->addLayout(buttons);
     connect(submit, &QPushButton::clicked, this, &MainWindow::_save);
@@ -121,6 +129,8 @@ void MainWindow::_build_ui()
         QStringLiteral("提交后平台将为您24小时内匹配合适的公司，将会有专人与您取得联系，请留意电话或讯息。"), central);
     noteZh->setStyleSheet(QStringLiteral("color: #e6edf3; font-size: 12px;"));
     noteZh->setAlignment(Qt::AlignCenter);
+    // Wrapped, the notes no longer hold the window wider than a scaled small screen.
+    noteZh->setWordWrap(true);
     root->addWidget(noteZh);
     auto *noteEn
         = new QLabel(QStringLiteral("After submission, the platform will match suitable companies for you within "
@@ -129,6 +139,7 @@ void MainWindow::_build_ui()
                      central);
     noteEn->setStyleSheet(QStringLiteral("color: #8b949e; font-size: 10px;"));
     noteEn->setAlignment(Qt::AlignCenter);
+    noteEn->setWordWrap(true);
     root->addWidget(noteEn);
 
     setCentralWidget(central);
@@ -142,8 +153,14 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress && qobject_cast<QDateEdit *>(watched)) {
         const auto *key = static_cast<QKeyEvent *>(event);
         const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-        if (plain && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab))
-            return focusNextPrevChild(key->key() == Qt::Key_Tab);
+        if (plain && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
+            const bool moved = focusNextPrevChild(key->key() == Qt::Key_Tab);
+            // Moved from here rather than by the scroll area, the next field is not scrolled into view by itself.
+            auto *scroll = findChild<QScrollArea *>(QStringLiteral("formScroll"));
+            if (QWidget *now = focusWidget(); scroll && now && scroll->isAncestorOf(now))
+                scroll->ensureWidgetVisible(now);
+            return moved;
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -200,6 +217,7 @@ QWidget *MainWindow::_make_field(const QString &key, const QString &zh, const QS
         date->setDate(QDate::currentDate());
         date->setFixedHeight(40);
         styleCalendarOnFirstPress(date);
+        openCalendarFromKeys(date);
         date->installEventFilter(this);
         editor = date;
         break;
