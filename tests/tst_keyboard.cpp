@@ -1,3 +1,4 @@
+#include "modalwatchdog.h"
 #include "ui/mainwindow.h"
 #include "ui/prompts.h"
 
@@ -62,8 +63,10 @@ QList<QWidget *> TestKeyboard::expectedOrder() const
     QList<QWidget *> order;
     for (const FieldSpec &f : ALL_FIELDS)
         order << window->findChild<QWidget *>(f.key);
+    // A disabled button (undo with nothing to undo) takes no focus.
     for (QPushButton *b : window->findChildren<QPushButton *>())
-        order << b;
+        if (b->isEnabled())
+            order << b;
     return order;
 }
 
@@ -165,16 +168,10 @@ void TestKeyboard::messageBoxesCloseWithEnterOrEscape()
         QTest::keyClick(box, Qt::Key(key));
         pressed = true;
     });
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    connect(&watchdog, &QTimer::timeout, this, [] {
-        if (QWidget *box = QApplication::activeModalWidget())
-            box->close();
-    });
-    watchdog.start(5000);
+    const ModalWatchdog watchdog;
     Prompts::message(window.get(), Prompts::Kind(kind), "t", "<b>not markup</b>");
     QVERIFY(pressed);
-    QVERIFY(watchdog.isActive());
+    QVERIFY(watchdog.active());
 }
 
 QTEST_MAIN(TestKeyboard)
