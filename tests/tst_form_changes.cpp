@@ -179,6 +179,10 @@ void TestFormChanges::wheelOverAnEditor()
     window->_set("marital", QString::fromUtf8("已婚 Married"));
     window->_set("gender", QString::fromUtf8("女 Female"));
     window->_set("dob", "1990-05-17");
+    // Long enough to scroll on its own, and scrolled to its end, so that it could take the wheel.
+    window->_set("remarks", QStringLiteral("line\n").repeated(40));
+    auto *remarks = window->findChild<QTextEdit *>("remarks");
+    remarks->verticalScrollBar()->setValue(remarks->verticalScrollBar()->maximum());
     QWidget *editor = window->findChild<QWidget *>(key);
     QWidget *elsewhere = window->findChild<QWidget *>("school");
     (focused ? editor : elsewhere)->setFocus();
@@ -189,7 +193,7 @@ void TestFormChanges::wheelOverAnEditor()
     const int scrolled = bar->value();
 
     // Upwards: the previous option, the next year, or the form's top.
-    QWidget *target = key == "remarks" ? qobject_cast<QTextEdit *>(editor)->viewport() : editor;
+    QWidget *target = key == "remarks" ? remarks->viewport() : editor;
     const QPointF at = QRectF(target->rect()).center();
     QWheelEvent wheel(at, target->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
