@@ -56,7 +56,8 @@ template<typename Editor> void typingInto(benchmark::State &state, const QString
     for (Editor *e : {inWindow, &plain})
         e->setFocus();
     QApplication::processEvents();
-    againstFloor(state, [&] { typeOneKey(&plain); }, [&] { typeOneKey(inWindow); });
+    againstFloor(
+        state, [&] { typeOneKey(&plain); }, [&] { typeOneKey(inWindow); });
     if (window._get(key).size() <= LONG_VALUE)
         state.SkipWithError("the key presses did not reach the window's editor");
 }

@@ -91,7 +91,7 @@ void MainWindow::_load()
         return;
     }
     dataFile.remember(bytes);
-    if (changes->hasUnsubmittedChanges(values())) {
+    if (changes->hasUnsubmittedChanges([this](const QString &key) { return _get(key); })) {
         const QList<Prompts::Choice> choices = {
             {QStringLiteral("导入"), Prompts::Role::Accept},
             {QStringLiteral("取消"), Prompts::Role::Reject},
@@ -123,7 +123,7 @@ void MainWindow::_load()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (!changes->hasUnsubmittedChanges(values())) {
+    if (!changes->hasUnsubmittedChanges([this](const QString &key) { return _get(key); })) {
         event->accept();
         return;
     }

@@ -39,9 +39,9 @@ void ChangeTracker::setBaseline(const FormSnapshot &values)
     edited = false;
 }
 
-bool ChangeTracker::hasUnsubmittedChanges(const FormSnapshot &current) const
+bool ChangeTracker::hasUnsubmittedChanges(const FormSnapshot::Reader &read) const
 {
-    return edited && current != baseline;
+    return edited && FormSnapshot::of(read) != baseline;
 }
 
 void ChangeTracker::setState(const State &state)

@@ -38,8 +38,9 @@ public:
     /// The form now holds values, the submitted or loaded ones: no unsubmitted changes.
     void setBaseline(const FormSnapshot &values);
 
-    /// Whether the user edited since the baseline and current differs from it.
-    bool hasUnsubmittedChanges(const FormSnapshot &current) const;
+    /// Whether the user edited since the baseline and the form, as read reads
+    /// it, differs from it. Reads the form only after a hand edit.
+    bool hasUnsubmittedChanges(const FormSnapshot::Reader &read) const;
 
     struct State
     {

@@ -48,7 +48,8 @@ private:
 
 } // namespace
 
-FormHistory::FormHistory(ChangeTracker *tracker, FormSnapshot::Reader read, FormSnapshot::Writer write, QObject *parent)
+FormHistory::FormHistory(ChangeTracker *tracker, std::function<FormSnapshot()> read, FormSnapshot::Writer write,
+                         QObject *parent)
     : QObject(parent)
     , tracker(tracker)
     , read(std::move(read))
@@ -60,7 +61,7 @@ FormHistory::FormHistory(ChangeTracker *tracker, FormSnapshot::Reader read, Form
 
 void FormHistory::perform(const QString &text, const std::function<void()> &step)
 {
-    const auto take = [this] { return FormState{FormSnapshot::of(read), tracker->state()}; };
+    const auto take = [this] { return FormState{read(), tracker->state()}; };
     const auto put = [this](const FormState &state) {
         {
             const ChangeTracker::Applying applying(*tracker);

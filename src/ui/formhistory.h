@@ -17,8 +17,8 @@ class FormHistory : public QObject
     Q_OBJECT
 
 public:
-    /// read takes each editor's exact content, write puts it back.
-    FormHistory(ChangeTracker *tracker, FormSnapshot::Reader read, FormSnapshot::Writer write,
+    /// read takes every editor's exact content, write puts one back.
+    FormHistory(ChangeTracker *tracker, std::function<FormSnapshot()> read, FormSnapshot::Writer write,
                 QObject *parent = nullptr);
 
     /// Runs step, named text (shown as "撤销" + text), as one undoable step.
@@ -32,7 +32,7 @@ public:
 
 private:
     ChangeTracker *tracker;
-    FormSnapshot::Reader read;
+    std::function<FormSnapshot()> read;
     FormSnapshot::Writer write;
     QUndoStack *undoStack;
 };

@@ -31,7 +31,7 @@ MainWindow::MainWindow(const QString &appDir, QWidget *parent)
     resize(1280, 820);
     changes = new ChangeTracker(this);
     history = new FormHistory(
-        changes, [this](const QString &key) { return editorContents().text(key); },
+        changes, [this] { return editorContents(); },
         [this](const QString &key, const QString &text) { _set(key, text); }, this);
     _build_ui();
     changes->setBaseline(values());
