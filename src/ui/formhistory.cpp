@@ -56,6 +56,8 @@ FormHistory::FormHistory(ChangeTracker *tracker, std::function<FormSnapshot()> r
     , write(std::move(write))
     , undoStack(new QUndoStack(this))
 {
+    // Each step holds the whole form twice; a few steps back are all anyone uses.
+    undoStack->setUndoLimit(10);
     connect(tracker, &ChangeTracker::editedByHand, this, &FormHistory::forget);
 }
 
