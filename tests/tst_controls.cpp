@@ -211,6 +211,7 @@ int pixelsNear(const QImage &image, const QColor &colour)
 
 void TestControls::focusRingWithoutResize()
 {
+    window->_clear(); // so that undo, too, is enabled and can take the focus
     for (QPushButton *button : rowButtons()) {
         const QColor ring(button->objectName() == QLatin1String("ghost") ? "#58a6ff" : TEXT);
         window->findChild<QWidget *>(QStringLiteral("position"))->setFocus();

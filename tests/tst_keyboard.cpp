@@ -1,3 +1,4 @@
+#include "modalwatchdog.h"
 #include "ui/mainwindow.h"
 #include "ui/prompts.h"
 
@@ -63,10 +64,11 @@ QList<QWidget *> TestKeyboard::expectedOrder() const
     QList<QWidget *> order;
     for (const FieldSpec &f : ALL_FIELDS)
         order << window->findChild<QWidget *>(f.key);
-    // The buttons as the row shows them, however many it holds.
+    // The buttons as the row shows them, however many it holds; a disabled
+    // one (undo with nothing to undo) takes no focus.
     auto *row = window->findChild<QBoxLayout *>(QStringLiteral("buttonRow"));
     for (int i = 0; row && i < row->count(); ++i)
-        if (QWidget *w = row->itemAt(i)->widget(); w && (w->focusPolicy() & Qt::TabFocus))
+        if (QWidget *w = row->itemAt(i)->widget(); w && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
             order << w;
     return order;
 }
@@ -172,16 +174,10 @@ void TestKeyboard::messageBoxesCloseWithEnterOrEscape()
         QTest::keyClick(box, Qt::Key(key));
         pressed = true;
     });
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    connect(&watchdog, &QTimer::timeout, this, [] {
-        if (QWidget *box = QApplication::activeModalWidget())
-            box->close();
-    });
-    watchdog.start(5000);
+    const ModalWatchdog watchdog;
     Prompts::message(window.get(), Prompts::Kind(kind), "t", "<b>not markup</b>");
     QVERIFY(pressed);
-    QVERIFY(watchdog.isActive());
+    QVERIFY(watchdog.active());
 }
 
 QTEST_MAIN(TestKeyboard)

@@ -27,7 +27,7 @@ private slots:
     void refusedSubmitWritesNothing();
     void submitThenImportRoundTrip();
     void startRestoresTheLastSubmit();
-    void importWithoutFileDoesNothing();
+    void importWithoutFileSaysSo();
     void handEditedFile_data();
     void handEditedFile();
     void damagedFileChangesNothing_data();
@@ -148,12 +148,15 @@ void TestSubmitImport::startRestoresTheLastSubmit()
     QCOMPARE(values(), second);
 }
 
-void TestSubmitImport::importWithoutFileDoesNothing()
+void TestSubmitImport::importWithoutFileSaysSo()
 {
     window->_set("school", "HKU");
     window->_load();
     QCOMPARE(window->_get("school"), QStringLiteral("HKU"));
-    QVERIFY(shown.isEmpty());
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].kind, Prompts::Kind::Information);
+    QCOMPARE(shown[0].title, QStringLiteral("没有可导入的资料"));
+    QVERIFY2(shown[0].text.contains(QDir::toNativeSeparators(window->DATA_FILE)), qPrintable(shown[0].text));
 }
 
 void TestSubmitImport::handEditedFile_data()
@@ -225,6 +228,7 @@ void TestSubmitImport::damagedFileChangesNothing()
     QCOMPARE(shown[0].kind, Prompts::Kind::Warning);
     QCOMPARE(shown[0].title, QStringLiteral("载入失败"));
     QVERIFY2(shown[0].text.contains(inText), qPrintable(shown[0].text));
+    QVERIFY2(shown[0].text.contains(QDir::toNativeSeparators(window->DATA_FILE)), qPrintable(shown[0].text));
     QCOMPARE(window->_get("major"), QString());
 
     window->_set("major", "Maths");

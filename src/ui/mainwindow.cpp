@@ -1,8 +1,12 @@
 #include "ui/mainwindow.h"
 
+#include "ui/changetracker.h"
 #include "ui/fieldmarks.h"
+#include "ui/formhistory.h"
 #include "ui/keys.h"
 #include "ui/theme.h"
+#include "ui/undoshortcut.h"
+#include "ui/wheelguard.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -17,6 +21,7 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QTextEdit>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 MainWindow::MainWindow(const QString &appDir, QWidget *parent)
@@ -27,8 +32,14 @@ MainWindow::MainWindow(const QString &appDir, QWidget *parent)
     setWindowTitle(QStringLiteral("Wendrel App"));
     resize(1280, 820);
     marks = new FieldMarks([this](const QString &key) { return _get(key); }, this);
+    changes = new ChangeTracker(this);
+    history = new FormHistory(
+        changes, [this] { return editorContents(); },
+        [this](const QString &key, const QString &text) { _set(key, text); }, this);
     _build_ui();
+    changes->setBaseline(values());
     _load();
+    started = true;
     widgets.value(ALL_FIELDS.first().key)->setFocus();
 }
 
@@ -95,6 +106,12 @@ void MainWindow::_build_ui()
         pressOnEnter(button);
     }
     buttons->addStretch(1);
+    // Always in the row, so that nothing moves when it becomes usable.
+    auto *undo = new QPushButton(QStringLiteral("撤销"), central);
+    undo->setObjectName(QStringLiteral("ghost"));
+    undo->setStyleSheet(QStringLiteral("QPushButton:disabled { color: #6e7681; border-color: #21262d; }"));
+    buttons->insertWidget(buttons->count() - 1, undo);
+    pressOnEnter(undo);
     root->addLayout(buttons);
     connect(submit, &QPushButton::clicked, this, &MainWindow::_save);
     connect(import, &QPushButton::clicked, this, &MainWindow::_load);
@@ -113,6 +130,20 @@ void MainWindow::_build_ui()
         button->setToolTip(keys.toString(QKeySequence::NativeText));
     }
 
+    QUndoStack *steps = history->stack();
+    QShortcut *undoKeys = addWindowUndoShortcut(this, widgets.values());
+    connect(undoKeys, &QShortcut::activated, steps, &QUndoStack::undo);
+    connect(undo, &QPushButton::clicked, steps, &QUndoStack::undo);
+    const auto showUndo = [steps, undo, undoKeys] {
+        undo->setEnabled(steps->canUndo());
+        undo->setToolTip(steps->canUndo() ? QStringLiteral("撤销") + steps->undoText() + QLatin1Char(' ')
+                                                + undoKeys->key().toString(QKeySequence::NativeText)
+                                          : QString());
+    };
+    connect(steps, &QUndoStack::canUndoChanged, undo, showUndo);
+    connect(steps, &QUndoStack::undoTextChanged, undo, showUndo);
+    showUndo();
+
     QWidget *previous = nullptr;
     for (const FieldSpec &f : ALL_FIELDS) {
         QWidget *next = widgets.value(f.key);
@@ -124,6 +155,7 @@ void MainWindow::_build_ui()
         setTabOrder(previous, button);
         previous = button;
     }
+    setTabOrder(previous, undo);
 
     auto *noteZh = new QLabel(
         QStringLiteral("提交后平台将为您24小时内匹配合适的公司，将会有专人与您取得联系，请留意电话或讯息。"), central);
@@ -214,6 +246,9 @@ QWidget *MainWindow::_make_field(const QString &key, const QString &zh, const QS
         auto *date = new QDateEdit(cell);
         date->setCalendarPopup(true);
         date->setDisplayFormat(QLatin1String(DATE_FORMAT));
+        // Every date the four-digit format can show; Qt's default range
+        // starts in 1752 and would move earlier dates from the file.
+        date->setDateRange(QDate(1, 1, 1), QDate(9999, 12, 31));
         date->setDate(QDate::currentDate());
         date->setFixedHeight(40);
         styleCalendarOnFirstPress(date);
@@ -231,6 +266,10 @@ QWidget *MainWindow::_make_field(const QString &key, const QString &zh, const QS
     // Qt 5 on Linux names a combo box after its current item, ignoring its
     // accessibleName; screen readers then take the field's name from this label.
     zhLabel->setAccessibleName(editor->accessibleName());
+
+    if (ftype != FieldKind::Line)
+        scrollPastWhileUnfocused(editor);
+    changes->watch(editor);
 
     layout->addWidget(zhLabel);
     layout->addWidget(enLabel);
