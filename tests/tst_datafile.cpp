@@ -544,8 +544,8 @@ void TestDataFile::troubledDisk_data()
     QTest::addColumn<QString>("trouble");
     QTest::addColumn<int>("size");
     QTest::addColumn<QString>("reason");
-    // The small record stays in QSaveFile's buffer until flush; the large one
-    // goes to the disk in write().
+    // Sizes either side of QSaveFile's 16 KB buffer: were the file written
+    // buffered, the small record would reach the disk only in flush().
     QTest::newRow("full disk, small record") << "full" << 200 << systemReason(ENOSPC);
     QTest::newRow("full disk, record larger than the disk") << "full" << 256 * 1024 << systemReason(ENOSPC);
     // QSaveFile checks the old file before it writes anything.

@@ -502,7 +502,7 @@ void TestPdfExport::fullDiskKeepsTheFile_data()
     QTest::addColumn<qint64>("shortBy");
     const qint64 size = QFileInfo(m_pdf).size();
     QTest::newRow("full disk, room for a quarter") << "full" << size * 3 / 4;
-    // The end of the document then still sits in the file's buffer when the disk runs out.
+    // Were the file written buffered, its end would still sit in the buffer when the disk runs out.
     QTest::newRow("full disk, room for all but the last few kilobytes") << "full" << qint64(4096);
     // The same without root: the file may not grow beyond the room.
     QTest::newRow("file size limit, room for a quarter") << "size limit" << size * 3 / 4;
