@@ -2,6 +2,7 @@
 
 #include "export/pdfdocument.h"
 #include "export/pdflayout.h"
+#include "writeall.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -44,7 +45,7 @@ bool writePdf(const PdfDocument &doc, const QString &family, QIODevice *device, 
             return false;
         }
     }
-    if (device->write(buffer.data()) != buffer.data().size()) {
+    if (!writeAll(device, buffer.data())) {
         *error = QStringLiteral("无法写入 PDF 文档：%1").arg(device->errorString());
         return false;
     }
@@ -61,14 +62,14 @@ bool exportFormPdf(const FieldReader &valueOf, const QString &path, QString *err
 
     const QString shownPath = QDir::toNativeSeparators(path);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered: commit() can succeed on a full disk while the end of the
+    // document still sits in the file's buffer.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         *error = QStringLiteral("无法创建文件 %1：%2").arg(shownPath, file.errorString());
         return false;
     }
-    // commit() alone can succeed on a full disk while the end of the document
-    // still sits in the file's buffer.
     QString writeError;
-    if (!writePdf(doc, family, &file, &writeError) || !file.flush() || !file.commit()) {
+    if (!writePdf(doc, family, &file, &writeError) || !file.commit()) {
         *error = QStringLiteral("无法保存文件 %1：%2")
                      .arg(shownPath, writeError.isEmpty() ? file.errorString() : writeError);
         return false;
