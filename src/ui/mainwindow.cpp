@@ -78,11 +78,13 @@ void MainWindow::_build_ui()
     auto *import = new QPushButton(QStringLiteral("导入简历"), central);
     auto *clear = new QPushButton(QStringLiteral("清空"), central);
     auto *exportPdf = new QPushButton(QStringLiteral("导出 PDF"), central);
+    auto *print = new QPushButton(QStringLiteral("打印"), central);
     import->setObjectName(QStringLiteral("ghost"));
     clear->setObjectName(QStringLiteral("ghost"));
     exportPdf->setObjectName(QStringLiteral("ghost"));
+    print->setObjectName(QStringLiteral("ghost"));
     buttons->addStretch(1);
-    for (QPushButton *button : {submit, import, clear, exportPdf})
+    for (QPushButton *button : {submit, import, clear, exportPdf, print})
         buttons->addWidget(button);
     buttons->addStretch(1);
     root->addLayout(buttons);
@@ -90,12 +92,15 @@ void MainWindow::_build_ui()
     connect(import, &QPushButton::clicked, this, &MainWindow::_load);
     connect(clear, &QPushButton::clicked, this, &MainWindow::_clear);
     connect(exportPdf, &QPushButton::clicked, this, &MainWindow::_export_pdf);
+    connect(print, &QPushButton::clicked, this, &MainWindow::_print);
     // Window-wide shortcuts, so they fire whichever editor has the focus.
-    // Clear has none: it asks for no confirmation.
+    // Clear has none: it asks for no confirmation. Ctrl+P prints, as in every
+    // desktop program; the export, which used to have it, takes Ctrl+E.
     const std::pair<QPushButton *, QKeySequence> shortcuts[] = {
         {submit, QKeySequence(Qt::CTRL | Qt::Key_S)},
         {import, QKeySequence(Qt::CTRL | Qt::Key_O)},
-        {exportPdf, QKeySequence(Qt::CTRL | Qt::Key_P)},
+        {exportPdf, QKeySequence(Qt::CTRL | Qt::Key_E)},
+        {print, QKeySequence(QKeySequence::Print)},
     };
     for (const auto &[button, keys] : shortcuts) {
         auto *shortcut = new QShortcut(keys, this);
@@ -110,7 +115,7 @@ void MainWindow::_build_ui()
             setTabOrder(previous, next);
         previous = next;
     }
-    for (QPushButton *button : {submit, import, clear, exportPdf}) {
+    for (QPushButton *button : {submit, import, clear, exportPdf, print}) {
         setTabOrder(previous, button);
         previous = button;
     }

@@ -1,0 +1,34 @@
+#include "ui/printpreview.h"
+
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+namespace PrintPreview {
+
+namespace {
+
+Hook &hook()
+{
+    static Hook h;
+    return h;
+}
+
+} // namespace
+
+bool exec(QWidget *parent, QPrinter *printer, const Paint &paint)
+{
+    if (hook())
+        return hook()(printer, paint);
+    QPrintPreviewDialog dialog(printer, parent);
+    dialog.setWindowTitle(QStringLiteral("打印预览"));
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, paint);
+    // The dialog closes as accepted only once the pages went to the printer.
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void setHook(Hook h)
+{
+    hook() = std::move(h);
+}
+
+} // namespace PrintPreview
