@@ -33,8 +33,7 @@ QString printerFailure(const QPrinter &printer)
 
 QRectF pageOnPaper(const QSizeF &pageSize, const QSizeF &paperSize)
 {
-    const double scale
-        = qMin(1.0, qMin(paperSize.width() / pageSize.width(), paperSize.height() / pageSize.height()));
+    const double scale = qMin(1.0, qMin(paperSize.width() / pageSize.width(), paperSize.height() / pageSize.height()));
     const QSizeF placed = pageSize * scale;
     return QRectF(QPointF((paperSize.width() - placed.width()) / 2, (paperSize.height() - placed.height()) / 2),
                   placed);
