@@ -35,9 +35,9 @@ int main(int argc, char *argv[])
     registerPdfFont(QString::fromUtf8(FONT_PATH));
     QString family;
     QString error;
-    const std::optional<PdfDocument> doc = layoutFormDocument(
-        [&](const QString &key) { return form.value(key).toString(); }, QString::fromLatin1(PDF_FONT_NAME), &family,
-        &error);
+    const std::optional<PdfDocument> doc
+        = layoutFormDocument([&](const QString &key) { return form.value(key).toString(); },
+                             QString::fromLatin1(PDF_FONT_NAME), &family, &error);
     if (!doc) {
         err << error << "\n";
         return 1;
