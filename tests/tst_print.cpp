@@ -140,7 +140,7 @@ QVector<QVector<Word>> TestPrint::words(const QString &pdf)
         if (pages.isEmpty())
             continue;
         pages.last().append({m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
-                                                  QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
+                                                   QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
     }
     return pages;
 }
@@ -163,9 +163,8 @@ void TestPrint::pageOnPaper_data()
     const double letter = 792.0 / 842;
     QTest::newRow("Letter: scaled to its height, centred")
         << QSizeF(612, 792) << QRectF((612 - 595 * letter) / 2, 0, 595 * letter, 792);
-    QTest::newRow("narrower paper: scaled to its width") << QSizeF(500, 842)
-                                                         << QRectF(0, (842 - 842 * 500.0 / 595) / 2, 500,
-                                                                   842 * 500.0 / 595);
+    QTest::newRow("narrower paper: scaled to its width")
+        << QSizeF(500, 842) << QRectF(0, (842 - 842 * 500.0 / 595) / 2, 500, 842 * 500.0 / 595);
     QTest::newRow("A3: not enlarged, centred") << QSizeF(842, 1191) << QRectF(123.5, 174.5, 595, 842);
 }
 
@@ -209,8 +208,8 @@ void TestPrint::previewShowsTheExportedPages()
     const QString prefix = m_dir.filePath("export");
     QCOMPARE(QProcess::execute("pdftoppm", {"-png", "-r", QString::number(dpi), m_export, prefix}), 0);
     for (int i = 0; i < pages.size(); ++i) {
-        const QImage exported = QImage(QStringLiteral("%1-%2.png").arg(prefix).arg(i + 1))
-                                    .convertToFormat(QImage::Format_Grayscale8);
+        const QImage exported
+            = QImage(QStringLiteral("%1-%2.png").arg(prefix).arg(i + 1)).convertToFormat(QImage::Format_Grayscale8);
         QVERIFY(!exported.isNull());
         QImage shown(exported.size(), QImage::Format_RGB32);
         shown.fill(Qt::white);
