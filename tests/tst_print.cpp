@@ -91,7 +91,7 @@ private:
     QVector<QVector<Word>> words(const QString &pdf);
     PdfDocument layout() const;
 
-    QTemporaryDir m_dir{"/tmp/tstprint-XXXXXX"};
+    QTemporaryDir m_dir;
     QString m_family;
     QString m_export;
     QHash<QString, QString> m_values;
