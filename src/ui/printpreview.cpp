@@ -21,6 +21,9 @@ bool exec(QWidget *parent, QPrinter *printer, const Paint &paint)
         return hook()(printer, paint);
     QPrintPreviewDialog dialog(printer, parent);
     dialog.setWindowTitle(QStringLiteral("打印预览"));
+    // Qt's default size shows the page at less than half its size.
+    if (parent)
+        dialog.resize(parent->window()->size() * 0.9);
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, paint);
     // The dialog closes as accepted only once the pages went to the printer.
     return dialog.exec() == QDialog::Accepted;
