@@ -1,4 +1,5 @@
 #include "form/validation.h"
+#include "ui/fieldmarks.h"
 #include "ui/mainwindow.h"
 #include "ui/prompts.h"
 
@@ -12,6 +13,7 @@ bool MainWindow::refuseInvalidForm(const QString &title)
     const QList<FieldProblem> problems = findProblems([this](const QString &key) { return _get(key); });
     if (problems.isEmpty())
         return false;
+    marks->showProblems(problems);
     QStringList messages;
     for (const FieldProblem &problem : problems)
         messages << problem.message;

@@ -1,4 +1,5 @@
 #include "storage/datafile.h"
+#include "ui/fieldmarks.h"
 #include "ui/mainwindow.h"
 #include "ui/prompts.h"
 
@@ -40,4 +41,5 @@ void MainWindow::_load()
         if (it != members.constEnd())
             _set(f.key, *it);
     }
+    marks->clearAll();
 }

@@ -1,5 +1,7 @@
 #include "ui/mainwindow.h"
 
+#include "ui/fieldmarks.h"
+
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -77,4 +79,5 @@ void MainWindow::_clear()
             date->setDate(QDate::currentDate());
         }
     }
+    marks->clearAll();
 }

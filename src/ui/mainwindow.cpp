@@ -1,5 +1,6 @@
 #include "ui/mainwindow.h"
 
+#include "ui/fieldmarks.h"
 #include "ui/theme.h"
 
 #include <QComboBox>
@@ -24,6 +25,7 @@ MainWindow::MainWindow(const QString &appDir, QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Wendrel App"));
     resize(1280, 820);
+    marks = new FieldMarks([this](const QString &key) { return _get(key); }, this);
     _build_ui();
     _load();
     widgets.value(ALL_FIELDS.first().key)->setFocus();
@@ -220,6 +222,7 @@ QWidget *MainWindow::_make_field(const QString &key, const QString &zh, const QS
     layout->addWidget(zhLabel);
     layout->addWidget(enLabel);
     layout->addWidget(editor);
+    marks->addField(key, editor, layout);
     widgets.insert(key, editor);
     return cell;
 }

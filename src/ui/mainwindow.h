@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QMainWindow>
 
+class FieldMarks;
 class PdfDocument;
 
 class MainWindow : public QMainWindow
@@ -48,4 +49,5 @@ private:
     bool refuseInvalidForm(const QString &title);
 
     QHash<QString, QWidget *> widgets;
+    FieldMarks *marks = nullptr;
 };

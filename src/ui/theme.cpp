@@ -37,6 +37,17 @@ QScrollBar::handle:vertical { background: #30363d; border-radius: 5px; }
 QScrollBar::add-line, QScrollBar::sub-line { height: 0px; }
 )";
 
+// Added after STYLE, which they must follow: a marked editor stays red while it has the focus.
+const char MARKS_STYLE[] = R"(
+QLineEdit[mark="error"], QTextEdit[mark="error"] { border: 1px solid #f85149; }
+QLineEdit[mark="first"], QTextEdit[mark="first"] {
+    border: 2px solid #f85149; border-left-width: 6px; padding: 2px 7px 2px 3px;
+}
+QLabel#fieldMessage { font-size: 11px; padding-top: 1px; }
+QLabel#fieldMessage[tone="error"] { color: #f85149; }
+QLabel#fieldMessage[tone="hint"] { color: #d29922; }
+)";
+
 void enableHighDpiScaling()
 {
 #if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
@@ -66,7 +77,7 @@ void applyTheme(QApplication &app)
     palette.setColor(QPalette::Highlight, QColor(ACCENT));
     palette.setColor(QPalette::HighlightedText, Qt::white);
     app.setPalette(palette);
-    app.setStyleSheet(QString::fromUtf8(STYLE));
+    app.setStyleSheet(QString::fromUtf8(STYLE) + QString::fromUtf8(MARKS_STYLE));
 }
 
 void styleCalendar(QCalendarWidget *calendar)
