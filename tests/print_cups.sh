@@ -181,4 +181,14 @@ print_on A4
 check A4
 print_on Letter
 check Letter
-echo "printed through cups-pdf on A4 and Letter"
+
+# A queue that takes no jobs: the print fails and says why, in CUPS's words.
+cupsreject "$queue" || fail "cupsreject could not close the queue"
+if refusal=$(QT_QPA_PLATFORM=offscreen "$printform" "$queue" A4 "$form" 2>&1); then
+    fail "printing to a queue that takes no jobs reported success"
+fi
+case $refusal in
+*"$queue"*"not accepting jobs"*) ;;
+*) fail "the refusal does not give CUPS's reason: $refusal" ;;
+esac
+echo "printed through cups-pdf on A4 and Letter; a closed queue is reported: $refusal"

@@ -3,6 +3,7 @@
 #include "export/pdfdocument.h"
 #include "export/pdffont.h"
 #include "export/pdfwriter.h"
+#include "print/printservice.h"
 
 #include <QDir>
 #include <QPainter>
@@ -81,6 +82,13 @@ bool printPages(const PdfDocument &doc, const QString &family, QPrinter *printer
     if (!painter.end() || printer->printerState() == QPrinter::Error) {
         *error = printerFailure(*printer);
         return false;
+    }
+    if (printer->outputFileName().isEmpty()) {
+        const QString refusal = lastPrintJobRefusal();
+        if (!refusal.isEmpty()) {
+            *error = QStringLiteral("打印机“%1”没有接受打印作业：%2").arg(printer->printerName(), refusal);
+            return false;
+        }
     }
     return true;
 }
