@@ -6,6 +6,7 @@
 #include "print/printservice.h"
 
 #include <QDir>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -56,6 +57,10 @@ bool printPages(const PdfDocument &doc, const QString &family, QPrinter *printer
         *error = printerFailure(*printer);
         return false;
     }
+    // Qt prints on Linux by sending CUPS a PDF it makes itself; the preview
+    // draws on pictures instead and sends nothing.
+    const bool toPrintService = printer->outputFormat() == QPrinter::NativeFormat && printer->outputFileName().isEmpty()
+                                && painter.paintEngine()->type() == QPaintEngine::Pdf;
     const QSizeF pageSize = pdfPageSize(doc).size(QPageSize::Point);
     const QPageLayout layout = printer->pageLayout();
     const QRectF paper = layout.fullRectPoints();
@@ -83,7 +88,7 @@ bool printPages(const PdfDocument &doc, const QString &family, QPrinter *printer
         *error = printerFailure(*printer);
         return false;
     }
-    if (printer->outputFileName().isEmpty()) {
+    if (toPrintService) {
         const QString refusal = lastPrintJobRefusal();
         if (!refusal.isEmpty()) {
             *error = QStringLiteral("打印机“%1”没有接受打印作业：%2").arg(printer->printerName(), refusal);
