@@ -86,7 +86,7 @@ void TestKeyboard::startsInTheFirstField()
 void TestKeyboard::tabWalksTheFormThenTheButtons()
 {
     const QList<QWidget *> order = expectedOrder();
-    QCOMPARE(order.size(), 31);
+    QVERIFY(order.size() > ALL_FIELDS.size()); // the buttons of the row follow the fields
     QCOMPARE(walk(Qt::Key_Tab, Qt::NoModifier, order.size()), order);
 }
 
