@@ -124,7 +124,8 @@ void TestKeyboard::shortcutsFireFromALineEditor_data()
     QTest::addColumn<QString>("title");
     QTest::newRow("Ctrl+S submits") << int(Qt::Key_S) << QStringLiteral("提交") << QStringLiteral("无法提交");
     QTest::newRow("Ctrl+O imports") << int(Qt::Key_O) << QStringLiteral("导入简历") << QStringLiteral("载入失败");
-    QTest::newRow("Ctrl+P exports") << int(Qt::Key_P) << QStringLiteral("导出 PDF") << QStringLiteral("无法导出");
+    QTest::newRow("Ctrl+E exports") << int(Qt::Key_E) << QStringLiteral("导出 PDF") << QStringLiteral("无法导出");
+    QTest::newRow("Ctrl+P prints") << int(Qt::Key_P) << QStringLiteral("打印") << QStringLiteral("无法打印");
 }
 
 void TestKeyboard::shortcutsFireFromALineEditor()

@@ -132,6 +132,7 @@ private slots:
     void failingDevice();
     void fullDiskKeepsTheFile_data();
     void fullDiskKeepsTheFile();
+    void missingCharactersFromAFallbackFont();
 
 private:
     QString poppler(const QString &tool, const QStringList &args);
@@ -587,6 +588,54 @@ void TestPdfExport::failingDevice()
     QVERIFY(buffer.open(QIODevice::WriteOnly));
     QVERIFY2(writePdf(doc, m_family, &buffer, &error), qPrintable(error));
     QVERIFY(buffer.data().startsWith("%PDF-"));
+}
+
+void TestPdfExport::missingCharactersFromAFallbackFont()
+{
+    const QString emoji = QString::fromUcs4(U"\U0001F600");
+    if (QRawFont::fromFont(pdfFont(m_family, 10)).supportsCharacter(0x1F600))
+        QSKIP("The PDF font has the emoji itself.");
+    if (QStandardPaths::findExecutable("pdftoppm").isEmpty())
+        QSKIP("pdftoppm is not installed.");
+    // The first position is empty, so that the emoji's ink is told from the box
+    // the font would draw for a character it lacks.
+    QHash<QString, QString> values = m_values;
+    values.insert("position", emoji);
+    const QString path = m_dir.filePath("emoji.pdf");
+    QString error;
+    QVERIFY2(exportFormPdf([&](const QString &key) { return values.value(key); }, path, &error), qPrintable(error));
+
+    const QStringList fonts = poppler("pdffonts", {path}).split('\n', Qt::SkipEmptyParts).mid(2);
+    QCOMPARE(fonts.size(), 2);
+    for (const QString &font : fonts)
+        QCOMPARE(font.split(' ', Qt::SkipEmptyParts).value(4), QString("yes")); // embedded
+    QVERIFY2(fonts.join('\n').contains("Symbola"), qPrintable(fonts.join('\n')));
+
+    // The value's place on page 1 at four pixels a point: the emoji's eyes
+    // and mouth leave ink in the middle of its outline, where the empty box
+    // of a missing glyph has none.
+    const QString prefix = m_dir.filePath("emoji");
+    QCOMPARE(QProcess::execute("pdftoppm", {"-gray", "-r", "288", "-f", "1", "-l", "1", path, prefix}), 0);
+    const QImage page = QImage(prefix + "-1.pgm").convertToFormat(QImage::Format_Grayscale8);
+    QVERIFY(!page.isNull());
+    const int baseline = page.height() - 4 * qRound(PdfDocument::A4_HEIGHT - 144);
+    const int right = 4 * (200 + qCeil(pdfTextMeasure(m_family)(emoji, 10))) + 4;
+    auto inked = [&](int x, int y) { return page.constScanLine(y)[x] < 128; };
+    QRect glyph;
+    for (int y = baseline - 48; y < baseline + 16; ++y) {
+        for (int x = 4 * 200 - 4; x < right; ++x) {
+            if (inked(x, y))
+                glyph |= QRect(x, y, 1, 1);
+        }
+    }
+    QVERIFY(glyph.width() > 12 && glyph.height() > 12);
+    const QRect middle = glyph.adjusted(glyph.width() / 4, glyph.height() / 4, -glyph.width() / 4, -glyph.height() / 4);
+    int ink = 0;
+    for (int y = middle.top(); y <= middle.bottom(); ++y) {
+        for (int x = middle.left(); x <= middle.right(); ++x)
+            ink += inked(x, y);
+    }
+    QVERIFY2(ink * 20 >= middle.width() * middle.height(), qPrintable(QString::number(ink)));
 }
 
 QString TestPdfExport::poppler(const QString &tool, const QStringList &args)

@@ -10,6 +10,30 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 
+QPageSize pdfPageSize(const PdfDocument &doc)
+{
+    return QPageSize(QSizeF(doc.width(), doc.height()), QPageSize::Point);
+}
+
+void paintPage(QPainter &painter, const PdfPage &page, const QString &family, double pageHeight)
+{
+    for (const PdfTextRun &run : page) {
+        painter.setFont(pdfFont(family, run.size));
+        painter.setPen(run.color);
+        painter.drawText(QPointF(run.x, pageHeight - run.y) * PDF_UNITS_PER_POINT, pdfDisplayText(run.text));
+    }
+}
+
+std::optional<PdfDocument> layoutFormDocument(const FieldReader &valueOf, const QString &fontName, QString *family,
+                                              QString *error)
+{
+    if (!loadPdfFont(fontName, family, error))
+        return std::nullopt;
+    PdfDocument doc(pdfTextMeasure(*family));
+    layoutForm(doc, valueOf);
+    return doc;
+}
+
 bool writePdf(const PdfDocument &doc, const QString &family, QIODevice *device, QString *error)
 {
     // QPdfWriter ignores failed writes, so the document is made in memory and
@@ -20,7 +44,7 @@ bool writePdf(const PdfDocument &doc, const QString &family, QIODevice *device, 
         QPdfWriter writer(&buffer);
         writer.setTitle(doc.title());
         writer.setResolution(72 * PDF_UNITS_PER_POINT);
-        writer.setPageSize(QPageSize(QSizeF(doc.width(), doc.height()), QPageSize::Point));
+        writer.setPageSize(pdfPageSize(doc));
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
 
         QPainter painter;
@@ -28,17 +52,11 @@ bool writePdf(const PdfDocument &doc, const QString &family, QIODevice *device, 
             *error = QStringLiteral("无法生成 PDF 文档。");
             return false;
         }
-        // Qt rounds the page to whole points (A4 is 595 x 842), and the
-        // baselines are kept where the layout put them above the page's foot.
-        const double pageHeight = writer.pageLayout().fullRectPoints().height();
+        const double pageHeight = pdfPageSize(doc).rect(QPageSize::Point).height();
         for (int i = 0; i < doc.pages().size(); ++i) {
             if (i > 0)
                 writer.newPage();
-            for (const PdfTextRun &run : doc.pages().at(i)) {
-                painter.setFont(pdfFont(family, run.size));
-                painter.setPen(run.color);
-                painter.drawText(QPointF(run.x, pageHeight - run.y) * PDF_UNITS_PER_POINT, pdfDisplayText(run.text));
-            }
+            paintPage(painter, doc.pages().at(i), family, pageHeight);
         }
         if (!painter.end()) {
             *error = QStringLiteral("无法生成 PDF 文档。");
@@ -55,10 +73,9 @@ bool writePdf(const PdfDocument &doc, const QString &family, QIODevice *device, 
 bool exportFormPdf(const FieldReader &valueOf, const QString &path, QString *error, const QString &fontName)
 {
     QString family;
-    if (!loadPdfFont(fontName, &family, error))
+    const std::optional<PdfDocument> doc = layoutFormDocument(valueOf, fontName, &family, error);
+    if (!doc)
         return false;
-    PdfDocument doc(pdfTextMeasure(family));
-    layoutForm(doc, valueOf);
 
     const QString shownPath = QDir::toNativeSeparators(path);
     QSaveFile file(path);
@@ -69,7 +86,7 @@ bool exportFormPdf(const FieldReader &valueOf, const QString &path, QString *err
         return false;
     }
     QString writeError;
-    if (!writePdf(doc, family, &file, &writeError) || !file.commit()) {
+    if (!writePdf(*doc, family, &file, &writeError) || !file.commit()) {
         *error = QStringLiteral("无法保存文件 %1：%2")
                      .arg(shownPath, writeError.isEmpty() ? file.errorString() : writeError);
         return false;

@@ -97,32 +97,33 @@ void MainWindow::_build_ui()
     auto *import = new QPushButton(QStringLiteral("导入简历"), central);
     auto *clear = new QPushButton(QStringLiteral("清空"), central);
     auto *exportPdf = new QPushButton(QStringLiteral("导出 PDF"), central);
-    import->setObjectName(QStringLiteral("ghost"));
-    clear->setObjectName(QStringLiteral("ghost"));
-    exportPdf->setObjectName(QStringLiteral("ghost"));
+    auto *print = new QPushButton(QStringLiteral("打印"), central);
+    // Always in the row, so that nothing moves when it becomes usable.
+    auto *undo = new QPushButton(QStringLiteral("撤销"), central);
+    undo->setStyleSheet(QStringLiteral("QPushButton:disabled { color: #6e7681; border-color: #21262d; }"));
+    const QList<QPushButton *> rowButtons = {submit, import, clear, exportPdf, print, undo};
     buttons->addStretch(1);
-    for (QPushButton *button : {submit, import, clear, exportPdf}) {
+    for (QPushButton *button : rowButtons) {
+        if (button != submit)
+            button->setObjectName(QStringLiteral("ghost"));
         buttons->addWidget(button);
         pressOnEnter(button);
     }
     buttons->addStretch(1);
-    // Always in the row, so that nothing moves when it becomes usable.
-    auto *undo = new QPushButton(QStringLiteral("撤销"), central);
-    undo->setObjectName(QStringLiteral("ghost"));
-    undo->setStyleSheet(QStringLiteral("QPushButton:disabled { color: #6e7681; border-color: #21262d; }"));
-    buttons->insertWidget(buttons->count() - 1, undo);
-    pressOnEnter(undo);
     root->addLayout(buttons);
     connect(submit, &QPushButton::clicked, this, &MainWindow::_save);
     connect(import, &QPushButton::clicked, this, &MainWindow::_load);
     connect(clear, &QPushButton::clicked, this, &MainWindow::_clear);
     connect(exportPdf, &QPushButton::clicked, this, &MainWindow::_export_pdf);
+    connect(print, &QPushButton::clicked, this, &MainWindow::_print);
     // Window-wide shortcuts, so they fire whichever editor has the focus.
-    // Clear has none: it asks for no confirmation.
+    // Clear has none: it asks for no confirmation. Ctrl+P prints, as in every
+    // desktop program; the export, which used to have it, takes Ctrl+E.
     const std::pair<QPushButton *, QKeySequence> shortcuts[] = {
         {submit, QKeySequence(Qt::CTRL | Qt::Key_S)},
         {import, QKeySequence(Qt::CTRL | Qt::Key_O)},
-        {exportPdf, QKeySequence(Qt::CTRL | Qt::Key_P)},
+        {exportPdf, QKeySequence(Qt::CTRL | Qt::Key_E)},
+        {print, QKeySequence(QKeySequence::Print)},
     };
     for (const auto &[button, keys] : shortcuts) {
         auto *shortcut = new QShortcut(keys, this);
@@ -151,11 +152,10 @@ void MainWindow::_build_ui()
             setTabOrder(previous, next);
         previous = next;
     }
-    for (QPushButton *button : {submit, import, clear, exportPdf}) {
+    for (QPushButton *button : rowButtons) {
         setTabOrder(previous, button);
         previous = button;
     }
-    setTabOrder(previous, undo);
 
     auto *noteZh = new QLabel(
         QStringLiteral("提交后平台将为您24小时内匹配合适的公司，将会有专人与您取得联系，请留意电话或讯息。"), central);

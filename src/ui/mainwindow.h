@@ -32,6 +32,8 @@ public:
     void _load();
     void _clear();
     void _export_pdf();
+    /// Shows a print preview of the pages the export would write, to print from.
+    void _print();
 
     /// Lays text out as wrapped lines on c from baseline y; returns the baseline below the last line.
     static double _draw_wrapped(PdfDocument &c, const QString &text, double x, double y, double max_w,
