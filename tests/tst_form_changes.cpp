@@ -462,10 +462,15 @@ void TestFormChanges::askOnARealBox()
     QFETCH(int, expected);
     Prompts::setAskHook({});
     QString seenText;
+    QStringList looks;
     QTimer::singleShot(0, this, [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         QVERIFY(box);
         seenText = box->text();
+        for (const QString &text : {"提交", "不提交，关闭", "取消"})
+            for (QAbstractButton *button : box->buttons())
+                if (button->text() == text)
+                    looks << button->objectName();
         QTest::keyClick(box, Qt::Key(key));
     });
     const ModalWatchdog watchdog;
@@ -475,6 +480,8 @@ void TestFormChanges::askOnARealBox()
                                     {"取消", Prompts::Role::Reject}});
     QVERIFY(watchdog.active());
     QCOMPARE(seenText, QStringLiteral("<b>plain</b>"));
+    // Only the default choice looks primary.
+    QCOMPARE(looks, QStringList({QString(), "ghost", "ghost"}));
     QCOMPARE(taken, expected);
 }
 

@@ -55,6 +55,9 @@ int ask(QWidget *parent, const QString &title, const QString &text, const QList<
                                              : choice.role == Role::Destructive ? QMessageBox::DestructiveRole
                                                                                 : QMessageBox::RejectRole;
         buttons << box.addButton(choice.text, role);
+        // Only the first choice, the default, has the primary look.
+        if (buttons.size() > 1)
+            buttons.last()->setObjectName(QStringLiteral("ghost"));
     }
     for (int i = 0; i < choices.size(); ++i) {
         if (choices[i].role == Role::Reject) {
