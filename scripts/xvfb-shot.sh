@@ -4,7 +4,8 @@
 #   scripts/xvfb-shot.sh OUT.png PROGRAM [ARG...]
 # SHOT_WINDOW (default "Wendrel App") names the window to wait for;
 # SHOT_SCREEN (default 1440x960x24, exactly 96 dpi, so that Qt scales by
-# exactly 1) sets the screen; SHOT_BEFORE, if set, is a
+# exactly 1) sets the screen; SHOT_WM, if set, is a window manager started
+# first (openbox, say); SHOT_BEFORE, if set, is a
 # shell command run on the display once the window is up (to open a pop-up, say).
 set -euo pipefail
 out=$1
@@ -20,12 +21,19 @@ export DISPLAY=":$(cat "$workdir/display")"
 for _ in $(seq 100); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
 # Mesa's GLX set-up can stall a window's first show for seconds on a loaded machine.
 export QT_XCB_GL_INTEGRATION=none QT_QPA_PLATFORM=xcb
+if [ -n "${SHOT_WM:-}" ]; then
+    "$SHOT_WM" >"$workdir/wm.log" 2>&1 &
+    # The manager is up once it has claimed the screen for itself.
+    for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+fi
 
 "$@" >"$workdir/program.log" 2>&1 &
 program=$!
 window=""
 for _ in $(seq 300); do
-    window=$(xwininfo -root -tree 2>/dev/null | awk -v name="\"${SHOT_WINDOW:-Wendrel App}\"" 'index($0, name) {print $1; exit}')
+    # awk reads to the end: leaving early would kill xwininfo with SIGPIPE,
+    # and pipefail would end the script, once a window manager makes the tree long.
+    window=$(xwininfo -root -tree 2>/dev/null | awk -v name="\"${SHOT_WINDOW:-Wendrel App}\"" 'index($0, name) && !found {print $1; found = 1}')
     [ -n "$window" ] && break
     kill -0 $program 2>/dev/null || { echo "program exited early:" >&2; cat "$workdir/program.log" >&2; exit 1; }
     sleep 0.1

@@ -1,6 +1,7 @@
 #include "export/pdffont.h"
 #include "ui/appdir.h"
 #include "ui/mainwindow.h"
+#include "ui/screenfit.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@ int main(int argc, char *argv[])
     applyTheme(app);
 
     MainWindow window(appDir);
+    fitToScreen(&window, window.size());
     window.show();
     return app.exec();
 }

@@ -38,8 +38,17 @@ FIELDS = [
     ("技能 / 证书 Skills / Certificates", "text", False),
     ("备注 Remarks", "text", False),
 ]
-BUTTONS = ["提交", "导入简历", "清空", "导出 PDF"]
+BUTTONS = ["提交", "导入简历", "清空", "导出 PDF", "打印", "撤销"]
 REQUIRED = "必填 Required"
+# What a refused submit of the empty form adds to each required field's description.
+REFUSED = {
+    "申请职位 Position Applied": "申请职位（Position Applied）为必填项",
+    "中文姓名 Name in Chinese": "中文姓名（Name in Chinese）为必填项",
+    "英文姓名 Name in English": "英文姓名（Name in English）为必填项",
+    "香港身份证号码 HKID No.": "香港身份证号码（HKID No.）为必填项",
+    "联络电话 Contact No.": "联络电话（Contact No.）为必填项",
+    "电邮地址 Email": "电邮地址（Email）为必填项",
+}
 WINDOW = "Wendrel App"
 
 ROLES = {
@@ -107,8 +116,24 @@ def labels_of(node):
     return names
 
 
+def check_marks(found, submit, deadline):
+    """Presses submit on the empty form and waits until every required field
+    is described with its message; returns the differences left."""
+    actions = submit.queryAction()
+    press = next((i for i in range(actions.nActions) if actions.getName(i).lower() == "press"), 0)
+    actions.doAction(press)
+    expected = {label: f"{REQUIRED} · {message}" for label, message in REFUSED.items()}
+    while True:
+        problems = [f"{label!r}: description {found[label].description!r} after a refused submit, expected {want!r}"
+                    for label, want in expected.items() if label in found and found[label].description != want]
+        if not problems or time.monotonic() > deadline:
+            return problems
+        time.sleep(0.2)
+
+
 def main():
     pid, seconds = int(sys.argv[1]), float(sys.argv[2])
+    deadline = time.monotonic() + seconds
     window = find_window(pid, seconds)
     editors, buttons = [], []
     walk(window, editors, buttons)
@@ -146,6 +171,10 @@ def main():
     names = sorted(button.name for button in buttons)
     if names != sorted(BUTTONS):
         problems.append(f"push buttons {names}, expected {sorted(BUTTONS)}")
+
+    submit = next((button for button in buttons if button.name == "提交"), None)
+    if not problems and submit is not None:
+        problems += check_marks(found, submit, deadline)
 
     print(f"{len(editors)} editors, {len(buttons)} push buttons in {WINDOW!r}")
     for problem in problems:

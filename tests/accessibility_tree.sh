@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the program on its own Xvfb display, session bus and accessibility
 # bus, and checks over AT-SPI, as a screen reader sees it, that every editor
-# and button is named (accessibility_tree.py holds the expected names).
+# and button is named, and that a refused submit describes the failing fields
+# (accessibility_tree.py holds the expected texts).
 #   tests/accessibility_tree.sh PROGRAM
 set -euo pipefail
 program=$1
@@ -99,8 +100,12 @@ AT_SPI_BUS_ADDRESS=$(tr -d ' \n' <"$tmp/a11y-bus")
 # too; setting it here keeps the test independent of how the launcher was built.
 xprop -root -f AT_SPI_BUS 8s -set AT_SPI_BUS "$AT_SPI_BUS_ADDRESS"
 
+# A copy in a folder of its own starts with an empty form whatever data file
+# lies beside the built program; the test submits it.
+mkdir "$tmp/app"
+cp "$program" "$tmp/app/"
 # Mesa's GLX set-up can stall a window's first show for seconds on a loaded machine.
-QT_XCB_GL_INTEGRATION=none QT_QPA_PLATFORM=xcb "$program" >"$tmp/program.log" 2>&1 &
+QT_XCB_GL_INTEGRATION=none QT_QPA_PLATFORM=xcb "$tmp/app/$(basename "$program")" >"$tmp/program.log" 2>&1 &
 pids+=($!)
 program_pid=$!
 export AT_SPI_BUS_ADDRESS

@@ -6,6 +6,11 @@
 set -euo pipefail
 program=$1
 command -v strace >/dev/null || { echo "strace is not installed"; exit 77; }
+# Without ptrace rights (a container, a process already traced) strace cannot trace at all.
+if ! reason=$(strace -f -qq -o /dev/null true 2>&1); then
+    echo "strace cannot trace here, so the check is skipped: $reason"
+    exit 77
+fi
 tmp=$(mktemp -d)
 tracer=""
 trap '[ -z "$tracer" ] || kill $tracer 2>/dev/null || true; rm -rf "$tmp"' EXIT

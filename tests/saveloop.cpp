@@ -1,6 +1,6 @@
 // Saves the two records of saverecords.h to the file named by its argument,
-// in turn and without end, until it is killed. Prints one line once the
-// first save is complete.
+// in turn and without end, until it is killed. Prints one line after each
+// complete save, so that a watcher knows which record the file holds.
 
 #include "saverecords.h"
 
@@ -18,9 +18,7 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
             return 1;
         }
-        if (i == 0) {
-            std::puts("saving");
-            std::fflush(stdout);
-        }
+        std::printf("saved %u\n", i % 2);
+        std::fflush(stdout);
     }
 }

@@ -1,3 +1,4 @@
+#include "filesizelimit.h"
 #include "randomtext.h"
 #include "storage/datafile.h"
 
@@ -44,7 +45,8 @@ private slots:
     void refused_data();
     void refused();
 
-    void readFile();
+    void writeThenRead_data();
+    void writeThenRead();
     void readFailures_data();
     void readFailures();
 
@@ -416,15 +418,24 @@ void TestDataFile::refused()
     QCOMPARE(record, before);
 }
 
-void TestDataFile::readFile()
+void TestDataFile::writeThenRead_data()
 {
+    QTest::addColumn<QByteArray>("bytes");
+    // Neither function looks at what the bytes say.
+    QTest::newRow("bytes the parser refuses") << QByteArray("\xEF\xBB\xBF{\r\n\0\xFF}", 9);
+    QTest::newRow("exactly the size limit") << QByteArray(MAX_DATA_FILE_SIZE, 'x');
+}
+
+void TestDataFile::writeThenRead()
+{
+    QFETCH(QByteArray, bytes);
     const QString path = dir->filePath("data.json");
-    const QByteArray bytes("\xEF\xBB\xBF{\r\n\0\xFF}", 9);
-    QVERIFY(writeFile(path, bytes));
-    QByteArray read;
     QString error;
+    QVERIFY2(writeDataFile(path, bytes, &error), qPrintable(error));
+    QVERIFY(contents(path) == bytes);
+    QByteArray read;
     QVERIFY2(readDataFile(path, &read, &error), qPrintable(error));
-    QCOMPARE(read, bytes);
+    QVERIFY(read == bytes);
 }
 
 void TestDataFile::readFailures_data()
@@ -555,12 +566,15 @@ void TestDataFile::troubledDisk_data()
     QTest::addColumn<QString>("trouble");
     QTest::addColumn<int>("size");
     QTest::addColumn<QString>("reason");
-    // The small record stays in QSaveFile's buffer until flush; the large one
-    // goes to the disk in write().
+    // Sizes either side of QSaveFile's 16 KB buffer: were the file written
+    // buffered, the small record would reach the disk only in flush().
     QTest::newRow("full disk, small record") << "full" << 200 << systemReason(ENOSPC);
     QTest::newRow("full disk, record larger than the disk") << "full" << 256 * 1024 << systemReason(ENOSPC);
     // QSaveFile checks the old file before it writes anything.
     QTest::newRow("read-only file system") << "read-only" << 200 << "is not writable";
+    // The same two ways of failing without root: a file may grow to 100 bytes only.
+    QTest::newRow("file size limit, small record") << "size limit" << 200 << systemReason(EFBIG);
+    QTest::newRow("file size limit, large record") << "size limit" << 256 * 1024 << systemReason(EFBIG);
 }
 
 void TestDataFile::troubledDisk()
@@ -569,41 +583,52 @@ void TestDataFile::troubledDisk()
     QFETCH(int, size);
     QFETCH(QString, reason);
 #ifdef Q_OS_UNIX
-    if (geteuid() != 0)
-        QSKIP("needs root to mount a small tmpfs as the troubled disk");
-    const QString mountPoint = dir->filePath("disk");
-    QVERIFY(QDir(dir->path()).mkdir("disk"));
-    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", mountPoint}) != 0)
-        QSKIP("mount -t tmpfs failed here, so there is no small disk to fill");
-    const auto unmount = qScopeGuard([&] { QProcess::execute("umount", {mountPoint}); });
+    QString folder = dir->path();
+    const auto unmount = qScopeGuard([&] {
+        if (folder != dir->path())
+            QProcess::execute("umount", {folder});
+    });
+    if (trouble != "size limit") {
+        if (geteuid() != 0)
+            QSKIP("needs root to mount a small tmpfs as the troubled disk");
+        QVERIFY(QDir(dir->path()).mkdir("disk"));
+        if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", dir->filePath("disk")}) != 0)
+            QSKIP("mount -t tmpfs failed here, so there is no small disk to fill");
+        folder = dir->filePath("disk");
+    }
 
-    const QString path = mountPoint + "/data.json";
+    const QString path = folder + "/data.json";
     const QByteArray old("{\n  \"position\": \"old\"\n}");
     QString error;
     QVERIFY2(writeDataFile(path, old, &error), qPrintable(error));
 
     if (trouble == "full") {
-        QFile filler(mountPoint + "/filler");
+        QFile filler(folder + "/filler");
         QVERIFY(filler.open(QIODevice::WriteOnly));
         const QByteArray block(4096, 'x');
         while (filler.write(block) == block.size() && filler.flush()) {
         }
         filler.close();
-    } else {
-        QCOMPARE(QProcess::execute("mount", {"-o", "remount,ro", mountPoint}), 0);
+    } else if (trouble == "read-only") {
+        QCOMPARE(QProcess::execute("mount", {"-o", "remount,ro", folder}), 0);
     }
-    const QStringList entriesBefore = QDir(mountPoint).entryList(QDir::Files | QDir::Hidden);
+    const QStringList entriesBefore = QDir(folder).entryList(QDir::Files | QDir::Hidden);
 
-    error.clear();
-    QVERIFY(!writeDataFile(path, QByteArray(size, 'y'), &error));
+    const QByteArray bytes(size, 'y');
+    const auto write = [&] {
+        QString failure = QStringLiteral("written");
+        writeDataFile(path, bytes, &failure);
+        return failure;
+    };
+    error = trouble == "size limit" ? runWithFileSizeLimit(100, write) : write();
     QVERIFY2(describesFailureOf(error, path, reason), qPrintable(error));
     QCOMPARE(contents(path), old);
-    QCOMPARE(QDir(mountPoint).entryList(QDir::Files | QDir::Hidden), entriesBefore);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), entriesBefore);
 #else
     Q_UNUSED(trouble);
     Q_UNUSED(size);
     Q_UNUSED(reason);
-    QSKIP("mounts a tmpfs, which only Unix has");
+    QSKIP("needs a small tmpfs or a file size limit, which only Unix has");
 #endif
 }
 

@@ -1,6 +1,8 @@
+#include "modalwatchdog.h"
 #include "ui/mainwindow.h"
 #include "ui/prompts.h"
 
+#include <QBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -62,8 +64,12 @@ QList<QWidget *> TestKeyboard::expectedOrder() const
     QList<QWidget *> order;
     for (const FieldSpec &f : ALL_FIELDS)
         order << window->findChild<QWidget *>(f.key);
-    for (QPushButton *b : window->findChildren<QPushButton *>())
-        order << b;
+    // The buttons as the row shows them, however many it holds; a disabled
+    // one (undo with nothing to undo) takes no focus.
+    auto *row = window->findChild<QBoxLayout *>(QStringLiteral("buttonRow"));
+    for (int i = 0; row && i < row->count(); ++i)
+        if (QWidget *w = row->itemAt(i)->widget(); w && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            order << w;
     return order;
 }
 
@@ -83,10 +89,12 @@ void TestKeyboard::startsInTheFirstField()
     QCOMPARE(QApplication::focusWidget(), window->findChild<QWidget *>("position"));
 }
 
+// After the last button Tab comes back to the first field, with no stop in between.
 void TestKeyboard::tabWalksTheFormThenTheButtons()
 {
-    const QList<QWidget *> order = expectedOrder();
-    QCOMPARE(order.size(), 30);
+    QList<QWidget *> order = expectedOrder();
+    QVERIFY(order.size() >= ALL_FIELDS.size() + 4);
+    order << order.first();
     QCOMPARE(walk(Qt::Key_Tab, Qt::NoModifier, order.size()), order);
 }
 
@@ -95,6 +103,7 @@ void TestKeyboard::shiftTabWalksBack()
     QList<QWidget *> order = expectedOrder();
     order.last()->setFocus();
     std::reverse(order.begin(), order.end());
+    order << order.first();
     QCOMPARE(walk(Qt::Key_Backtab, Qt::ShiftModifier, order.size()), order);
 }
 
@@ -115,7 +124,8 @@ void TestKeyboard::shortcutsFireFromALineEditor_data()
     QTest::addColumn<QString>("title");
     QTest::newRow("Ctrl+S submits") << int(Qt::Key_S) << QStringLiteral("提交") << QStringLiteral("无法提交");
     QTest::newRow("Ctrl+O imports") << int(Qt::Key_O) << QStringLiteral("导入简历") << QStringLiteral("载入失败");
-    QTest::newRow("Ctrl+P exports") << int(Qt::Key_P) << QStringLiteral("导出 PDF") << QStringLiteral("无法导出");
+    QTest::newRow("Ctrl+E exports") << int(Qt::Key_E) << QStringLiteral("导出 PDF") << QStringLiteral("无法导出");
+    QTest::newRow("Ctrl+P prints") << int(Qt::Key_P) << QStringLiteral("打印") << QStringLiteral("无法打印");
 }
 
 void TestKeyboard::shortcutsFireFromALineEditor()
@@ -165,16 +175,10 @@ void TestKeyboard::messageBoxesCloseWithEnterOrEscape()
         QTest::keyClick(box, Qt::Key(key));
         pressed = true;
     });
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    connect(&watchdog, &QTimer::timeout, this, [] {
-        if (QWidget *box = QApplication::activeModalWidget())
-            box->close();
-    });
-    watchdog.start(5000);
+    const ModalWatchdog watchdog;
     Prompts::message(window.get(), Prompts::Kind(kind), "t", "<b>not markup</b>");
     QVERIFY(pressed);
-    QVERIFY(watchdog.isActive());
+    QVERIFY(watchdog.active());
 }
 
 QTEST_MAIN(TestKeyboard)

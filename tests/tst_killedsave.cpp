@@ -1,5 +1,6 @@
 #include "saverecords.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -30,8 +31,25 @@ void TestKilledSave::killedAtRandomMoments()
     for (int kill = 0; kill < 50; ++kill) {
         QProcess saver;
         saver.start(QStringLiteral(HK_SAVE_LOOP), {path});
-        QVERIFY2(saver.waitForReadyRead(30000), qPrintable(saver.readAllStandardError()));
-        QThread::usleep(random.bounded(20000));
+        // saveloop reports each complete save. The time between the last two
+        // reports is how long a save takes on this disk, however slow it is;
+        // a kill within that time falls in the next save.
+        const int saves = 2 + int(random.bounded(2));
+        QElapsedTimer clock;
+        clock.start();
+        qint64 previous = 0;
+        qint64 last = 0;
+        for (int seen = 0; seen < saves;) {
+            if (!saver.canReadLine())
+                QVERIFY2(saver.waitForReadyRead(30000), qPrintable(saver.readAllStandardError()));
+            while (seen < saves && saver.canReadLine()) {
+                saver.readLine();
+                ++seen;
+                previous = last;
+                last = clock.nsecsElapsed() / 1000;
+            }
+        }
+        QThread::usleep(random.bounded(quint32(last - previous) + 1));
         saver.kill();
         QVERIFY(saver.waitForFinished());
         QVERIFY2(saver.exitStatus() == QProcess::CrashExit, "saveloop stopped before it was killed");
@@ -44,7 +62,8 @@ void TestKilledSave::killedAtRandomMoments()
         QVERIFY2(which >= 0, qPrintable(QStringLiteral("after kill %1 the file holds neither record").arg(kill)));
         ++found[which];
     }
-    // Both records turn up, so the kills did fall in the middle of saving.
+    qInfo("the file held the first record %d times, the second %d times", found[0], found[1]);
+    // Both records turn up, so the kills did fall between saves of either record.
     QVERIFY(found[0] > 0 && found[1] > 0);
 }
 

@@ -3,6 +3,7 @@
 #include "export/pdffont.h"
 #include "export/pdflayout.h"
 #include "export/pdfwriter.h"
+#include "filesizelimit.h"
 #include "form/schema.h"
 
 #include <QBuffer>
@@ -15,6 +16,9 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
+
+#include <cerrno>
+#include <cstring>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -129,6 +133,7 @@ private slots:
     void failingDevice();
     void fullDiskKeepsTheFile_data();
     void fullDiskKeepsTheFile();
+    void missingCharactersFromAFallbackFont();
 
 private:
     QString poppler(const QString &tool, const QStringList &args);
@@ -508,48 +513,70 @@ void TestPdfExport::failedExportKeepsTheFile()
 
 void TestPdfExport::fullDiskKeepsTheFile_data()
 {
+    QTest::addColumn<QString>("trouble");
     QTest::addColumn<qint64>("shortBy");
     const qint64 size = QFileInfo(m_pdf).size();
-    QTest::newRow("room for a quarter") << size * 3 / 4;
-    // The end of the document then still sits in the file's buffer when the disk runs out.
-    QTest::newRow("room for all but the last few kilobytes") << qint64(4096);
+    QTest::newRow("full disk, room for a quarter") << "full" << size * 3 / 4;
+    // Were the file written buffered, its end would still sit in the buffer when the disk runs out.
+    QTest::newRow("full disk, room for all but the last few kilobytes") << "full" << qint64(4096);
+    // The same without root: the file may not grow beyond the room.
+    QTest::newRow("file size limit, room for a quarter") << "size limit" << size * 3 / 4;
+    QTest::newRow("file size limit, room for all but the last few kilobytes") << "size limit" << qint64(4096);
 }
 
 void TestPdfExport::fullDiskKeepsTheFile()
 {
+    QFETCH(QString, trouble);
     QFETCH(qint64, shortBy);
 #ifdef Q_OS_UNIX
-    if (geteuid() != 0)
-        QSKIP("needs root to mount a small tmpfs as a full disk");
-    const QString mountPoint = m_dir.filePath("disk");
-    QVERIFY(QDir().mkpath(mountPoint));
-    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", mountPoint}) != 0)
-        QSKIP("mount -t tmpfs failed here, so there is no small disk to fill");
-    const auto unmount = qScopeGuard([&] { QProcess::execute("umount", {mountPoint}); });
+    const qint64 room = QFileInfo(m_pdf).size() - shortBy;
+    QString folder = m_dir.filePath("limited");
+    const auto unmount = qScopeGuard([&] {
+        if (trouble == "full")
+            QProcess::execute("umount", {folder});
+    });
+    if (trouble == "full") {
+        if (geteuid() != 0)
+            QSKIP("needs root to mount a small tmpfs as a full disk");
+        folder = m_dir.filePath("disk");
+        QVERIFY(QDir().mkpath(folder));
+        if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", folder}) != 0)
+            QSKIP("mount -t tmpfs failed here, so there is no small disk to fill");
+    } else {
+        QVERIFY(QDir().mkpath(folder));
+    }
 
-    const QString path = mountPoint + "/form.pdf";
+    const QString path = folder + "/form.pdf";
     const QByteArray before("an earlier export");
     QFile existing(path);
     QVERIFY(existing.open(QIODevice::WriteOnly));
     existing.write(before);
     existing.close();
-    const qint64 room = QFileInfo(m_pdf).size() - shortBy;
-    QFile filler(mountPoint + "/filler");
-    QVERIFY(filler.open(QIODevice::WriteOnly));
-    const QByteArray block(1024, 'x');
-    while (QStorageInfo(mountPoint).bytesAvailable() > room && filler.write(block) == block.size() && filler.flush()) {
+    if (trouble == "full") {
+        QFile filler(folder + "/filler");
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(1024, 'x');
+        while (QStorageInfo(folder).bytesAvailable() > room && filler.write(block) == block.size() && filler.flush()) {
+        }
+        filler.close();
     }
-    filler.close();
-    const QStringList entries = QDir(mountPoint).entryList(QDir::Files | QDir::Hidden);
+    const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden);
 
-    QString error;
-    QVERIFY(!exportFormPdf([this](const QString &key) { return m_values.value(key); }, path, &error));
-    QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
+    const auto exportForm = [&] {
+        QString error = QStringLiteral("exported");
+        exportFormPdf([this](const QString &key) { return m_values.value(key); }, path, &error);
+        return error;
+    };
+    const QString error = trouble == "full" ? exportForm() : runWithFileSizeLimit(rlim_t(room), exportForm);
+    const QString reason = QString::fromLocal8Bit(std::strerror(trouble == "full" ? ENOSPC : EFBIG));
+    QVERIFY2(error.contains(QDir::toNativeSeparators(path)) && error.endsWith(reason), qPrintable(error));
     QVERIFY(existing.open(QIODevice::ReadOnly));
     QCOMPARE(existing.readAll(), before);
-    QCOMPARE(QDir(mountPoint).entryList(QDir::Files | QDir::Hidden), entries);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), entries);
 #else
-    QSKIP("mounts a tmpfs, which only Unix has");
+    Q_UNUSED(trouble);
+    Q_UNUSED(shortBy);
+    QSKIP("needs a small tmpfs or a file size limit, which only Unix has");
 #endif
 }
 
@@ -575,6 +602,54 @@ void TestPdfExport::failingDevice()
     QVERIFY(buffer.open(QIODevice::WriteOnly));
     QVERIFY2(writePdf(doc, m_family, &buffer, &error), qPrintable(error));
     QVERIFY(buffer.data().startsWith("%PDF-"));
+}
+
+void TestPdfExport::missingCharactersFromAFallbackFont()
+{
+    const QString emoji = QString::fromUcs4(U"\U0001F600");
+    if (QRawFont::fromFont(pdfFont(m_family, 10)).supportsCharacter(0x1F600))
+        QSKIP("The PDF font has the emoji itself.");
+    if (QStandardPaths::findExecutable("pdftoppm").isEmpty())
+        QSKIP("pdftoppm is not installed.");
+    // The first position is empty, so that the emoji's ink is told from the box
+    // the font would draw for a character it lacks.
+    QHash<QString, QString> values = m_values;
+    values.insert("position", emoji);
+    const QString path = m_dir.filePath("emoji.pdf");
+    QString error;
+    QVERIFY2(exportFormPdf([&](const QString &key) { return values.value(key); }, path, &error), qPrintable(error));
+
+    const QStringList fonts = poppler("pdffonts", {path}).split('\n', Qt::SkipEmptyParts).mid(2);
+    QCOMPARE(fonts.size(), 2);
+    for (const QString &font : fonts)
+        QCOMPARE(font.split(' ', Qt::SkipEmptyParts).value(4), QString("yes")); // embedded
+    QVERIFY2(fonts.join('\n').contains("Symbola"), qPrintable(fonts.join('\n')));
+
+    // The value's place on page 1 at four pixels a point: the emoji's eyes
+    // and mouth leave ink in the middle of its outline, where the empty box
+    // of a missing glyph has none.
+    const QString prefix = m_dir.filePath("emoji");
+    QCOMPARE(QProcess::execute("pdftoppm", {"-gray", "-r", "288", "-f", "1", "-l", "1", path, prefix}), 0);
+    const QImage page = QImage(prefix + "-1.pgm").convertToFormat(QImage::Format_Grayscale8);
+    QVERIFY(!page.isNull());
+    const int baseline = page.height() - 4 * qRound(PdfDocument::A4_HEIGHT - 144);
+    const int right = 4 * (200 + qCeil(pdfTextMeasure(m_family)(emoji, 10))) + 4;
+    auto inked = [&](int x, int y) { return page.constScanLine(y)[x] < 128; };
+    QRect glyph;
+    for (int y = baseline - 48; y < baseline + 16; ++y) {
+        for (int x = 4 * 200 - 4; x < right; ++x) {
+            if (inked(x, y))
+                glyph |= QRect(x, y, 1, 1);
+        }
+    }
+    QVERIFY(glyph.width() > 12 && glyph.height() > 12);
+    const QRect middle = glyph.adjusted(glyph.width() / 4, glyph.height() / 4, -glyph.width() / 4, -glyph.height() / 4);
+    int ink = 0;
+    for (int y = middle.top(); y <= middle.bottom(); ++y) {
+        for (int x = middle.left(); x <= middle.right(); ++x)
+            ink += inked(x, y);
+    }
+    QVERIFY2(ink * 20 >= middle.width() * middle.height(), qPrintable(QString::number(ink)));
 }
 
 QString TestPdfExport::poppler(const QString &tool, const QStringList &args)

@@ -37,6 +37,22 @@ QVector<Placed> placedRuns(const PdfDocument &doc)
     return all;
 }
 
+bool isPageNumber(const PdfTextRun &run)
+{
+    return run.text.startsWith(QStringLiteral("第 ")) && run.text.endsWith(QStringLiteral(" 页"));
+}
+
+// The runs of the form itself, without the page numbers at the feet.
+QVector<Placed> bodyRuns(const PdfDocument &doc)
+{
+    QVector<Placed> body;
+    for (const Placed &placed : placedRuns(doc)) {
+        if (!isPageNumber(placed.run))
+            body.append(placed);
+    }
+    return body;
+}
+
 Placed find(const PdfDocument &doc, const QString &text)
 {
     for (const Placed &placed : placedRuns(doc)) {
@@ -77,6 +93,8 @@ private slots:
     void pageChecks_data();
     void pageChecks();
     void longValueContinuesOnNextPage();
+    void pageNumbers_data();
+    void pageNumbers();
 };
 
 void TestPdfLayout::wrapLines_data()
@@ -235,7 +253,7 @@ void TestPdfLayout::columnsFontsAndColours()
     }
     // Labels and values in form order, each value right after its label.
     QStringList order;
-    for (const Placed &placed : placedRuns(doc))
+    for (const Placed &placed : bodyRuns(doc))
         order << placed.run.text;
     QStringList expected = {TITLE, SUBTITLE};
     for (const FieldGroup &group : GROUPS) {
@@ -315,8 +333,10 @@ void TestPdfLayout::pageChecks()
     QVERIFY2(near(skills.run.y, skillsY), qPrintable(QString::number(skills.run.y)));
     QCOMPARE(remarks.page, remarksPage);
     QVERIFY2(near(remarks.run.y, remarksY), qPrintable(QString::number(remarks.run.y)));
-    if (skillsPage > titlePage)
-        QCOMPARE(doc.pages().at(titlePage).last().text, title.run.text);
+    if (skillsPage > titlePage) {
+        const PdfPage &page = doc.pages().at(titlePage);
+        QCOMPARE(page.at(page.size() - 2).text, title.run.text);
+    }
 }
 
 void TestPdfLayout::longValueContinuesOnNextPage()
@@ -327,38 +347,90 @@ void TestPdfLayout::longValueContinuesOnNextPage()
     PdfDocument doc = fakeDocument();
     layoutForm(doc, [&](const QString &key) { return key == "duties" ? paragraphs.join('\n') : QString(); });
 
-    const QVector<Placed> runs = placedRuns(doc);
-    int label = 0;
-    while (label < runs.size() && runs[label].run.text != QStringLiteral("工作职责"))
-        ++label;
-    QVERIFY(label + paragraphs.size() + 1 < runs.size());
+    const QVector<Placed> runs = bodyRuns(doc);
+    int at = 0;
+    while (at < runs.size() && runs[at].run.text != QStringLiteral("工作职责"))
+        ++at;
+    QVERIFY(at < runs.size());
 
     int pageChanges = 0;
-    for (int i = 0; i < paragraphs.size(); ++i) {
-        const Placed &line = runs[label + 1 + i];
-        const Placed &before = runs[label + i];
+    double previousY = runs[at].run.y + 14;
+    int previousPage = runs[at].page;
+    ++at;
+    for (int i = 0; i < paragraphs.size(); ++i, ++at) {
+        QVERIFY(at < runs.size());
+        if (runs[at].page != previousPage) {
+            // The label comes back on the new page, on the line's baseline.
+            const Placed &label = runs[at++];
+            QCOMPARE(label.page, previousPage + 1);
+            QCOMPARE(label.run.text, QStringLiteral("工作职责（续）"));
+            QCOMPARE(label.run.x, 60.0);
+            QCOMPARE(label.run.size, 10.0);
+            QCOMPARE(label.run.color, LABEL_COLOR);
+            QVERIFY(previousY - 14 < 50);
+            QVERIFY(near(label.run.y, doc.height() - 60));
+            QVERIFY(at < runs.size());
+            QCOMPARE(runs[at].run.y, label.run.y);
+            ++pageChanges;
+        } else {
+            QVERIFY(near(previousY - runs[at].run.y, 14));
+        }
+        const Placed &line = runs[at];
+        QCOMPARE(line.page, runs[at - 1].page);
         QCOMPARE(line.run.text, paragraphs[i]);
         QCOMPARE(line.run.x, 200.0);
         QCOMPARE(line.run.size, 10.0);
         QCOMPARE(line.run.color, QColor(Qt::black));
         QVERIFY(line.run.y >= 50);
-        if (line.page == before.page) {
-            QVERIFY(near(before.run.y - line.run.y, i == 0 ? 0 : 14));
-        } else {
-            QCOMPARE(line.page, before.page + 1);
-            QVERIFY(before.run.y - 14 < 50);
-            QVERIFY(near(line.run.y, doc.height() - 60));
-            ++pageChanges;
-        }
+        previousY = line.run.y;
+        previousPage = line.page;
     }
     QVERIFY(pageChanges >= 2);
 
     // The next field follows the last line.
-    const Placed &last = runs[label + paragraphs.size()];
-    const Placed &next = runs[label + paragraphs.size() + 1];
+    const Placed &next = runs[at];
     QCOMPARE(next.run.text, GROUPS[5].title);
-    QCOMPARE(next.page, last.page);
-    QVERIFY(near(last.run.y - next.run.y, 14 + 4 + 8));
+    QCOMPARE(next.page, previousPage);
+    QVERIFY(near(previousY - next.run.y, 14 + 4 + 8));
+}
+
+void TestPdfLayout::pageNumbers_data()
+{
+    QTest::addColumn<QString>("duties");
+    QTest::addColumn<int>("minPages");
+
+    QTest::newRow("short form") << QString() << 2;
+    QTest::newRow("long value over several pages") << QString(12000, 'x') << 5;
+}
+
+void TestPdfLayout::pageNumbers()
+{
+    QFETCH(QString, duties);
+    QFETCH(int, minPages);
+
+    PdfDocument doc = fakeDocument();
+    layoutForm(doc, [&](const QString &key) { return key == "duties" ? duties : QString(); });
+    const int pages = doc.pages().size();
+    QVERIFY(pages >= minPages);
+    for (int i = 0; i < pages; ++i) {
+        QVector<PdfTextRun> numbers;
+        double lowestText = doc.height();
+        for (const PdfTextRun &run : doc.pages().at(i)) {
+            if (isPageNumber(run))
+                numbers << run;
+            else
+                lowestText = qMin(lowestText, run.y);
+        }
+        QCOMPARE(numbers.size(), 1);
+        const PdfTextRun &number = numbers.first();
+        QCOMPARE(number.text, QStringLiteral("第 %1 页 / 共 %2 页").arg(i + 1).arg(pages));
+        QCOMPARE(number.size, 8.0);
+        QCOMPARE(number.color, QColor("#8b949e"));
+        QVERIFY(near(number.x + fakeWidth(number.text, 8) / 2, doc.width() / 2));
+        // Below the lowest line with room for the line's descent and the number's height.
+        QVERIFY(number.y + 8 < 50 - 3);
+        QVERIFY(lowestText >= 50);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPdfLayout)

@@ -25,9 +25,10 @@ private slots:
     void cleanup();
 
     void refusedSubmitWritesNothing();
+    void submitWritesTheExpectedBytes();
     void submitThenImportRoundTrip();
     void startRestoresTheLastSubmit();
-    void importWithoutFileDoesNothing();
+    void importWithoutFileSaysSo();
     void handEditedFile_data();
     void handEditedFile();
     void damagedFileChangesNothing_data();
@@ -70,20 +71,34 @@ void TestSubmitImport::cleanup()
     Prompts::setMessageHook({});
 }
 
+// Every field, so that nothing depends on an editor's default.
 void TestSubmitImport::fill()
 {
     window->_set("position", "  Clerk ");
+    window->_set("salary", "18000");
+    window->_set("available", "2027-01-04");
     window->_set("name_cn", QString::fromUtf8("陈大文"));
     window->_set("name_en", "Chan Tai Man");
+    window->_set("gender", QString::fromUtf8("女 Female"));
+    window->_set("dob", "1990-02-28");
     window->_set("hkid", "a123456(3)");
+    window->_set("nationality", QString::fromUtf8("中国香港 Hong Kong, China"));
+    window->_set("marital", QString::fromUtf8("已婚 Married"));
     window->_set("phone", "+852 51234567");
     window->_set("email", "tai.man@example.com.hk");
-    window->_set("gender", QString::fromUtf8("女 Female"));
+    window->_set("address", QString::fromUtf8("九龙旺角弥敦道 688 号 12 楼 B 室"));
     window->_set("edu_level", QString::fromUtf8("硕士 Master"));
-    window->_set("lang_mandarin", QString::fromUtf8("不懂 None"));
-    window->_set("dob", "1990-02-28");
-    window->_set("available", "2027-01-04");
+    window->_set("school", QString::fromUtf8("香港大学 HKU"));
+    window->_set("major", "Law");
+    window->_set("grad_year", "2014");
+    window->_set("company", QString::fromUtf8("大文贸易有限公司"));
+    window->_set("job_title", QString::fromUtf8("文员 Clerk"));
+    window->_set("work_period", QString::fromUtf8("2015-03 至 2026-06"));
     window->_set("duties", QString::fromUtf8("  Filing \"urgent\" \\ papers\n\n\tand\u3000typing  "));
+    window->_set("lang_canto", QString::fromUtf8("流利 Fluent"));
+    window->_set("lang_eng", QString::fromUtf8("良好 Good"));
+    window->_set("lang_mandarin", QString::fromUtf8("不懂 None"));
+    window->_set("skills", QString::fromUtf8("Word、Excel\n中文打字 60 字/分钟"));
     window->_set("remarks", QString::fromUtf8("😀 <b>not bold</b>"));
 }
 
@@ -104,14 +119,43 @@ void TestSubmitImport::writeFile(const QByteArray &bytes)
 
 void TestSubmitImport::refusedSubmitWritesNothing()
 {
+    window->_set("hkid", "X");
     window->_set("email", "a@b");
     window->_save();
+    // One list in form order: a malformed field comes before a missing one below it.
+    const QStringList expected = {
+        QString::fromUtf8("申请职位（Position Applied）为必填项"),
+        QString::fromUtf8("中文姓名（Name in Chinese）为必填项"),
+        QString::fromUtf8("英文姓名（Name in English）为必填项"),
+        QString::fromUtf8("香港身份证格式不正确（如 A123456(3)）"),
+        QString::fromUtf8("联络电话（Contact No.）为必填项"),
+        QString::fromUtf8("电邮地址格式不正确"),
+    };
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].kind, Prompts::Kind::Warning);
     QCOMPARE(shown[0].title, QStringLiteral("无法提交"));
-    QCOMPARE(shown[0].text.split('\n'), window->_validate());
-    QCOMPARE(shown[0].text.count('\n'), 5);
+    QCOMPARE(shown[0].text.split('\n'), expected);
+    QCOMPARE(window->_validate(), expected);
     QVERIFY(!QFile::exists(window->DATA_FILE));
+}
+
+// The bytes other tools see: every field in form order, as the window gives
+// it, with the line breaks of the system the program runs on.
+void TestSubmitImport::submitWritesTheExpectedBytes()
+{
+    // The fixture is chosen by the same switch as the line breaks, so the switch must be right.
+    QCOMPARE(hostSystem() == HostSystem::Windows, QSysInfo::kernelType() == QLatin1String("winnt"));
+    const QString fixture = hostSystem() == HostSystem::Windows ? "submitted_crlf.json" : "submitted_lf.json";
+    QFile expected(QStringLiteral(HK_TEST_DATA_DIR "/") + fixture);
+    QVERIFY2(expected.open(QIODevice::ReadOnly), qPrintable(expected.errorString()));
+
+    fill();
+    window->_save();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].title, QStringLiteral("已提交"));
+    QFile written(window->DATA_FILE);
+    QVERIFY2(written.open(QIODevice::ReadOnly), qPrintable(written.errorString()));
+    QCOMPARE(written.readAll(), expected.readAll());
 }
 
 void TestSubmitImport::submitThenImportRoundTrip()
@@ -148,12 +192,15 @@ void TestSubmitImport::startRestoresTheLastSubmit()
     QCOMPARE(values(), second);
 }
 
-void TestSubmitImport::importWithoutFileDoesNothing()
+void TestSubmitImport::importWithoutFileSaysSo()
 {
     window->_set("school", "HKU");
     window->_load();
     QCOMPARE(window->_get("school"), QStringLiteral("HKU"));
-    QVERIFY(shown.isEmpty());
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].kind, Prompts::Kind::Information);
+    QCOMPARE(shown[0].title, QStringLiteral("没有可导入的资料"));
+    QVERIFY2(shown[0].text.contains(QDir::toNativeSeparators(window->DATA_FILE)), qPrintable(shown[0].text));
 }
 
 void TestSubmitImport::handEditedFile_data()
@@ -225,6 +272,7 @@ void TestSubmitImport::damagedFileChangesNothing()
     QCOMPARE(shown[0].kind, Prompts::Kind::Warning);
     QCOMPARE(shown[0].title, QStringLiteral("载入失败"));
     QVERIFY2(shown[0].text.contains(inText), qPrintable(shown[0].text));
+    QVERIFY2(shown[0].text.contains(QDir::toNativeSeparators(window->DATA_FILE)), qPrintable(shown[0].text));
     QCOMPARE(window->_get("major"), QString());
 
     window->_set("major", "Maths");

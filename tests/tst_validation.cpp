@@ -20,7 +20,8 @@ private slots:
     void emptyFormNamesTheSixRequiredFields();
     void oneFieldChanged_data();
     void oneFieldChanged();
-    void malformedValuesComeInFormOrder();
+    void messagesComeInFormOrder_data();
+    void messagesComeInFormOrder();
     void optionalFieldsAreNeverReported();
     void readsEveryFieldInFormOrder();
 };
@@ -47,6 +48,7 @@ QStringList validate(const QHash<QString, QString> &values)
 }
 
 using Check = bool (*)(const QString &);
+using FieldValues = QHash<QString, QString>;
 
 enum CharClass { WordChar, Digit, Space };
 
@@ -67,6 +69,7 @@ bool inClass(CharClass cls, QChar c)
 
 Q_DECLARE_METATYPE(Check)
 Q_DECLARE_METATYPE(CharClass)
+Q_DECLARE_METATYPE(FieldValues)
 
 void TestValidation::phone_data()
 {
@@ -263,19 +266,37 @@ void TestValidation::oneFieldChanged()
     QCOMPARE(validate(form), messages);
 }
 
-void TestValidation::malformedValuesComeInFormOrder()
+// Missing and malformed fields mixed: one list in form order, not grouped by kind.
+void TestValidation::messagesComeInFormOrder_data()
 {
+    QTest::addColumn<FieldValues>("changes");
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("missing field before malformed ones")
+        << FieldValues({{"email", "no at sign"}, {"phone", "0000"}, {"hkid", "X"}, {"position", ""}})
+        << QStringList({
+               u8("申请职位（Position Applied）为必填项"),
+               u8("香港身份证格式不正确（如 A123456(3)）"),
+               u8("联络电话格式不正确（香港 8 位号码，如 91234567）"),
+               u8("电邮地址格式不正确"),
+           });
+    QTest::newRow("malformed field before missing ones")
+        << FieldValues({{"name_en", ""}, {"hkid", "X"}, {"phone", ""}, {"email", "a@b"}})
+        << QStringList({
+               u8("英文姓名（Name in English）为必填项"),
+               u8("香港身份证格式不正确（如 A123456(3)）"),
+               u8("联络电话（Contact No.）为必填项"),
+               u8("电邮地址格式不正确"),
+           });
+}
+
+void TestValidation::messagesComeInFormOrder()
+{
+    QFETCH(FieldValues, changes);
+    QFETCH(QStringList, messages);
     QHash<QString, QString> form = validForm();
-    form["email"] = "no at sign";
-    form["phone"] = "0000";
-    form["hkid"] = "X";
-    form["position"] = "";
-    QCOMPARE(validate(form), QStringList({
-                                 u8("申请职位（Position Applied）为必填项"),
-                                 u8("香港身份证格式不正确（如 A123456(3)）"),
-                                 u8("联络电话格式不正确（香港 8 位号码，如 91234567）"),
-                                 u8("电邮地址格式不正确"),
-                             }));
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+        form[it.key()] = it.value();
+    QCOMPARE(validate(form), messages);
 }
 
 void TestValidation::optionalFieldsAreNeverReported()

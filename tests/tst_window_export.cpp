@@ -3,10 +3,54 @@
 #include "ui/prompts.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
+
+namespace {
+
+// Every field, each value found nowhere else on the page: no label holds it,
+// and none is part of another.
+const QList<QPair<QString, QString>> EVERY_FIELD = {
+    {"position", "Clerk"},
+    {"salary", "18000"},
+    {"available", "2027-01-04"},
+    {"name_cn", "陈大文"},
+    {"name_en", "Chan Tai Man"},
+    {"gender", "女 Female"},
+    {"dob", "1990-02-28"},
+    {"hkid", "A123456(3)"},
+    {"nationality", "中国香港 Hong Kong, China"},
+    {"marital", "已婚 Married"},
+    {"phone", "91234567"},
+    {"email", "a@b.hk"},
+    {"address", "九龙旺角弥敦道 688 号"},
+    {"edu_level", "硕士 Master"},
+    {"school", "香港大学 HKU"},
+    {"major", "Law"},
+    {"grad_year", "2014"},
+    {"company", "大文贸易有限公司"},
+    {"job_title", "文员"},
+    {"work_period", "2015-03 至 2026-06"},
+    {"duties", "Filing\nand typing"},
+    {"lang_canto", "流利 Fluent"},
+    {"lang_eng", "良好 Good"},
+    {"lang_mandarin", "不懂 None"},
+    {"skills", "Excel、Word"},
+    {"remarks", "可即时上班"},
+};
+
+// Line breaks and spaces depend on where the layout wraps; the characters do not.
+QString withoutSpaces(QString text)
+{
+    text.remove(QRegularExpression(QStringLiteral("\\s+")));
+    return text;
+}
+
+} // namespace
 
 // The export as the window offers it: validation first, then the dialog, then the file.
 class TestWindowExport : public QObject
@@ -21,14 +65,20 @@ private slots:
     void refusedBeforeAnyDialog();
     void cancelledDialogDoesNothing();
     void exportWritesTheChosenFile();
+    void nameWithoutSuffixGetsPdf_data();
+    void nameWithoutSuffixGetsPdf();
+    void failedExportIsReported();
 
 private:
     void fillRequired();
+    void fillEveryField();
 
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<MainWindow> window;
-    QStringList titles, texts, dialogs;
+    QList<Prompts::Kind> kinds;
+    QStringList titles, texts, dialogs, questions;
     QString answer;
+    int askAnswer = -1;
 };
 
 void TestWindowExport::initTestCase()
@@ -39,11 +89,21 @@ void TestWindowExport::initTestCase()
 void TestWindowExport::init()
 {
     dir = std::make_unique<QTemporaryDir>();
+    kinds.clear();
     titles.clear();
     texts.clear();
     dialogs.clear();
     answer.clear();
-    Prompts::setMessageHook([this](Prompts::Kind, const QString &title, const QString &text) {
+    questions.clear();
+    askAnswer = -1;
+    Prompts::setAskHook([this](const QString &title, const QString &text, const QList<Prompts::Choice> &choices) {
+        questions << title << text;
+        for (const Prompts::Choice &choice : choices)
+            questions << choice.text;
+        return askAnswer;
+    });
+    Prompts::setMessageHook([this](Prompts::Kind kind, const QString &title, const QString &text) {
+        kinds << kind;
         titles << title;
         texts << text;
     });
@@ -59,6 +119,7 @@ void TestWindowExport::cleanup()
     window.reset();
     Prompts::setMessageHook({});
     Prompts::setSaveFileHook({});
+    Prompts::setAskHook({});
 }
 
 void TestWindowExport::fillRequired()
@@ -71,11 +132,27 @@ void TestWindowExport::fillRequired()
     window->_set("email", "a@b.hk");
 }
 
+void TestWindowExport::fillEveryField()
+{
+    for (const auto &[key, value] : EVERY_FIELD)
+        window->_set(key, value);
+}
+
 void TestWindowExport::refusedBeforeAnyDialog()
 {
+    window->_set("phone", "123");
     window->_export_pdf();
+    const QStringList expected = {
+        QString::fromUtf8("申请职位（Position Applied）为必填项"),
+        QString::fromUtf8("中文姓名（Name in Chinese）为必填项"),
+        QString::fromUtf8("英文姓名（Name in English）为必填项"),
+        QString::fromUtf8("香港身份证号码（HKID No.）为必填项"),
+        QString::fromUtf8("联络电话格式不正确（香港 8 位号码，如 91234567）"),
+        QString::fromUtf8("电邮地址（Email）为必填项"),
+    };
+    QCOMPARE(kinds, QList<Prompts::Kind>{Prompts::Kind::Warning});
     QCOMPARE(titles, QStringList{QStringLiteral("无法导出")});
-    QCOMPARE(texts.first().split('\n'), window->_validate());
+    QCOMPARE(texts.first().split('\n'), expected);
     QVERIFY(dialogs.isEmpty());
 }
 
@@ -93,17 +170,83 @@ void TestWindowExport::exportWritesTheChosenFile()
 {
     if (!QFile::exists(pdfFontPath()))
         QSKIP("The PDF font is not installed.");
-    fillRequired();
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        QSKIP("poppler's pdftotext is not installed.");
+    fillEveryField();
     answer = dir->filePath("out.pdf");
     window->_export_pdf();
+    QCOMPARE(kinds, QList<Prompts::Kind>{Prompts::Kind::Information});
     QCOMPARE(titles, QStringList{QStringLiteral("完成")});
     QCOMPARE(texts.first(), QStringLiteral("PDF 已导出：\n") + QDir::toNativeSeparators(answer));
-    QFile pdf(answer);
-    QVERIFY(pdf.open(QIODevice::ReadOnly));
-    QVERIFY(pdf.read(5) == "%PDF-");
+
+    QProcess pdftotext;
+    pdftotext.start("pdftotext", {"-enc", "UTF-8", answer, "-"});
+    QVERIFY(pdftotext.waitForFinished(30000));
+    QVERIFY2(pdftotext.exitCode() == 0, pdftotext.readAllStandardError().constData());
+    const QString text = withoutSpaces(QString::fromUtf8(pdftotext.readAllStandardOutput()));
+    for (const auto &[key, value] : EVERY_FIELD)
+        QVERIFY2(text.contains(withoutSpaces(value)), qPrintable(key + ": " + value));
+
     // The export reads the editors only: it neither writes the data file nor changes a field.
     QVERIFY(!QFile::exists(window->DATA_FILE));
     QCOMPARE(window->_get("name_cn"), QString::fromUtf8("陈大文"));
+}
+
+void TestWindowExport::nameWithoutSuffixGetsPdf_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<int>("askAnswer");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("new file") << false << -1 << true;
+    QTest::newRow("existing file replaced") << true << 0 << true;
+    QTest::newRow("existing file kept") << true << 1 << false;
+}
+
+// The dialog asks before replacing only the name as typed; the added suffix
+// names another file, which the export asks about itself.
+void TestWindowExport::nameWithoutSuffixGetsPdf()
+{
+    QFETCH(bool, existing);
+    QFETCH(int, askAnswer);
+    QFETCH(bool, written);
+    if (!QFile::exists(pdfFontPath()))
+        QSKIP("The PDF font is not installed.");
+    fillRequired();
+    const QString target = dir->filePath(QStringLiteral("cv.pdf"));
+    if (existing) {
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("earlier");
+    }
+    answer = dir->filePath(QStringLiteral("cv"));
+    this->askAnswer = askAnswer;
+    window->_export_pdf();
+
+    if (existing)
+        QCOMPARE(questions, QStringList({QStringLiteral("导出 PDF"), QStringLiteral("“cv.pdf”已存在。要替换它吗？"),
+                                         QStringLiteral("替换"), QStringLiteral("取消")}));
+    else
+        QVERIFY(questions.isEmpty());
+    QFile pdf(target);
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    QCOMPARE(pdf.read(5), written ? QByteArray("%PDF-") : QByteArray("earli"));
+    QCOMPARE(titles, written ? QStringList{QStringLiteral("完成")} : QStringList());
+    if (written)
+        QCOMPARE(texts.first(), QStringLiteral("PDF 已导出：\n") + QDir::toNativeSeparators(target));
+    QVERIFY(!QFile::exists(answer));
+}
+
+void TestWindowExport::failedExportIsReported()
+{
+    if (!QFile::exists(pdfFontPath()))
+        QSKIP("The PDF font is not installed.");
+    fillRequired();
+    answer = dir->filePath("missing/out.pdf");
+    window->_export_pdf();
+    QCOMPARE(kinds, QList<Prompts::Kind>{Prompts::Kind::Critical});
+    QCOMPARE(titles, QStringList{QStringLiteral("导出失败")});
+    QVERIFY2(texts.first().contains(QDir::toNativeSeparators(answer)), qPrintable(texts.first()));
+    QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 QTEST_MAIN(TestWindowExport)

@@ -19,6 +19,12 @@ void PdfDocument::drawCentredString(double x, double y, const QString &text)
     drawString(x - stringWidth(text, m_fontSize) / 2, y, text);
 }
 
+void PdfDocument::drawCentredStringOnPage(int page, double x, double y, double size, const QColor &color,
+                                          const QString &text)
+{
+    m_pages[page].append({text, x - stringWidth(text, size) / 2, y, size, color});
+}
+
 void PdfDocument::newPage()
 {
     m_pages.append(PdfPage());

@@ -53,6 +53,10 @@ public:
     /// Draws text centred on x, with its baseline at y.
     void drawCentredString(double x, double y, const QString &text);
 
+    /// Draws text centred on x on an earlier page, for what is known only once
+    /// every page is laid out; the current font size and colour stay as they are.
+    void drawCentredStringOnPage(int page, double x, double y, double size, const QColor &color, const QString &text);
+
     /// Starts a new page; as with a PDF writer, the font size and fill colour
     /// go back to their defaults and must be set again.
     void newPage();

@@ -106,10 +106,15 @@ bool loadPdfFont(const QString &name, QString *family, QString *error)
 QFont pdfFont(const QString &family, double size)
 {
     QFont font(family);
+    // A character the face lacks is taken from another font, embedded like the
+    // first, rather than drawn as an empty box. Symbola is asked for first: it
+    // has emoji as outlines, where a colour emoji font has bitmaps that a PDF
+    // cannot embed as a font. Where it is missing the system's fallback serves.
+    font.setFamilies({family, QStringLiteral("Symbola")});
     font.setPixelSize(qRound(size * PDF_UNITS_PER_POINT));
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setKerning(false);
-    font.setStyleStrategy(QFont::StyleStrategy(QFont::NoFontMerging | QFont::PreferNoShaping));
+    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
 

@@ -30,9 +30,10 @@ void registerPdfFont(const QString &path, const QString &name = QString::fromLat
 /// file is no usable TrueType font or collection. Needs a QGuiApplication.
 bool loadPdfFont(const QString &name, QString *family, QString *error);
 
-/// family at size points on the PDF writer: unhinted, without kerning,
-/// shaping or fallback fonts, so that a text is as wide as the sum of its
-/// characters and is set exactly as it was measured.
+/// family at size points on the PDF writer: unhinted, without kerning or
+/// shaping, so that a text is as wide as the sum of its characters and is set
+/// exactly as it was measured. Characters family lacks come from a fallback
+/// font (Symbola where it is installed), measured and set alike.
 QFont pdfFont(const QString &family, double size);
 
 /// Measures text as pdfFont(family, size) sets it in the PDF.

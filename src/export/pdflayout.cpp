@@ -19,6 +19,9 @@ constexpr double PAGE_TOP_MARGIN = 60;
 // group titles and labels higher.
 constexpr double PAGE_FOOT = 50;
 constexpr double LINE_GAP = 4;
+// Below the lowest baseline a value may take, so the number never touches text.
+constexpr double PAGE_NUMBER_BASELINE = 30;
+constexpr double PAGE_NUMBER_SIZE = 8;
 
 void continueOnNewPage(PdfDocument &doc)
 {
@@ -27,6 +30,23 @@ void continueOnNewPage(PdfDocument &doc)
     doc.newPage();
     doc.setFontSize(size);
     doc.setFillColor(color);
+}
+
+void drawLabel(PdfDocument &doc, double y, const QString &text)
+{
+    doc.setFontSize(10);
+    doc.setFillColor(LABEL_COLOR);
+    doc.drawString(60, y, text);
+    doc.setFillColor(BLACK);
+}
+
+void numberPages(PdfDocument &doc)
+{
+    const int count = doc.pages().size();
+    for (int i = 0; i < count; ++i) {
+        doc.drawCentredStringOnPage(i, doc.width() / 2, PAGE_NUMBER_BASELINE, PAGE_NUMBER_SIZE, SUBTITLE_COLOR,
+                                    QStringLiteral("第 %1 页 / 共 %2 页").arg(i + 1).arg(count));
+    }
 }
 
 } // namespace
@@ -73,13 +93,21 @@ QStringList wrapLines(const QString &text, double maxWidth, const WidthMeasure &
     return lines;
 }
 
-double drawWrapped(PdfDocument &doc, const QString &text, double x, double y, double maxWidth, double size)
+double drawWrapped(PdfDocument &doc, const QString &text, double x, double y, double maxWidth, double size,
+                   const std::function<void(double baseline)> &onNewPage)
 {
     const QStringList lines = wrapLines(text, maxWidth, [&](const QString &s) { return doc.stringWidth(s, size); });
     for (const QString &line : lines) {
         if (y < PAGE_FOOT) {
             continueOnNewPage(doc);
             y = doc.height() - PAGE_TOP_MARGIN;
+            if (onNewPage) {
+                const double fontSize = doc.fontSize();
+                const QColor color = doc.fillColor();
+                onNewPage(y);
+                doc.setFontSize(fontSize);
+                doc.setFillColor(color);
+            }
         }
         doc.drawString(x, y, line);
         y -= size + LINE_GAP;
@@ -119,13 +147,13 @@ void layoutForm(PdfDocument &doc, const FieldReader &valueOf)
                 y = h - PAGE_TOP_MARGIN;
             }
             const QString value = valueOf(field.key);
-            doc.setFontSize(10);
-            doc.setFillColor(LABEL_COLOR);
-            doc.drawString(60, y, field.zh);
-            doc.setFillColor(BLACK);
-            y = drawWrapped(doc, value, 200, y, w - 260, 10);
+            drawLabel(doc, y, field.zh);
+            // A loose page still says whose value it carries on with.
+            y = drawWrapped(doc, value, 200, y, w - 260, 10,
+                            [&](double baseline) { drawLabel(doc, baseline, field.zh + QStringLiteral("（续）")); });
             y -= LINE_GAP;
         }
         y -= 8;
     }
+    numberPages(doc);
 }

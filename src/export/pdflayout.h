@@ -27,11 +27,16 @@ QStringList wrapLines(const QString &text, double maxWidth, const WidthMeasure &
 /// Draws text on doc as wrapped lines of at most maxWidth measured at size,
 /// left-aligned at x from baseline y, each line size + 4 below the one before,
 /// in the document's current font size and colour. A line whose baseline would
-/// fall below the foot of the page goes to the top of a new page instead.
-/// Returns the baseline below the last line.
-double drawWrapped(PdfDocument &doc, const QString &text, double x, double y, double maxWidth, double size = 10);
+/// fall below the foot of the page goes to the top of a new page instead, and
+/// onNewPage, when given, may draw there first (it gets that line's baseline;
+/// font size and colour are restored after it). Returns the baseline below
+/// the last line.
+double drawWrapped(PdfDocument &doc, const QString &text, double x, double y, double maxWidth, double size = 10,
+                   const std::function<void(double baseline)> &onNewPage = {});
 
 /// Lays out the whole form on doc: the title block, then every group of
 /// GROUPS with its fields, each field's Chinese label in the left column and
-/// its value, read through valueOf, wrapped in the right column.
+/// its value, read through valueOf, wrapped in the right column. A value that
+/// runs onto a new page repeats its label there with "（续）", and every page
+/// ends with its number, "第 i 页 / 共 n 页", centred at the foot.
 void layoutForm(PdfDocument &doc, const FieldReader &valueOf);

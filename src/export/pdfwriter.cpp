@@ -2,12 +2,37 @@
 
 #include "export/pdfdocument.h"
 #include "export/pdflayout.h"
+#include "writeall.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+
+QPageSize pdfPageSize(const PdfDocument &doc)
+{
+    return QPageSize(QSizeF(doc.width(), doc.height()), QPageSize::Point);
+}
+
+void paintPage(QPainter &painter, const PdfPage &page, const QString &family, double pageHeight)
+{
+    for (const PdfTextRun &run : page) {
+        painter.setFont(pdfFont(family, run.size));
+        painter.setPen(run.color);
+        painter.drawText(QPointF(run.x, pageHeight - run.y) * PDF_UNITS_PER_POINT, pdfDisplayText(run.text));
+    }
+}
+
+std::optional<PdfDocument> layoutFormDocument(const FieldReader &valueOf, const QString &fontName, QString *family,
+                                              QString *error)
+{
+    if (!loadPdfFont(fontName, family, error))
+        return std::nullopt;
+    PdfDocument doc(pdfTextMeasure(*family));
+    layoutForm(doc, valueOf);
+    return doc;
+}
 
 bool writePdf(const PdfDocument &doc, const QString &family, QIODevice *device, QString *error)
 {
@@ -19,7 +44,7 @@ bool writePdf(const PdfDocument &doc, const QString &family, QIODevice *device, 
         QPdfWriter writer(&buffer);
         writer.setTitle(doc.title());
         writer.setResolution(72 * PDF_UNITS_PER_POINT);
-        writer.setPageSize(QPageSize(QSizeF(doc.width(), doc.height()), QPageSize::Point));
+        writer.setPageSize(pdfPageSize(doc));
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
 
         QPainter painter;
@@ -27,24 +52,18 @@ bool writePdf(const PdfDocument &doc, const QString &family, QIODevice *device, 
             *error = QStringLiteral("无法生成 PDF 文档。");
             return false;
         }
-        // Qt rounds the page to whole points (A4 is 595 x 842), and the
-        // baselines are kept where the layout put them above the page's foot.
-        const double pageHeight = writer.pageLayout().fullRectPoints().height();
+        const double pageHeight = pdfPageSize(doc).rect(QPageSize::Point).height();
         for (int i = 0; i < doc.pages().size(); ++i) {
             if (i > 0)
                 writer.newPage();
-            for (const PdfTextRun &run : doc.pages().at(i)) {
-                painter.setFont(pdfFont(family, run.size));
-                painter.setPen(run.color);
-                painter.drawText(QPointF(run.x, pageHeight - run.y) * PDF_UNITS_PER_POINT, pdfDisplayText(run.text));
-            }
+            paintPage(painter, doc.pages().at(i), family, pageHeight);
         }
         if (!painter.end()) {
             *error = QStringLiteral("无法生成 PDF 文档。");
             return false;
         }
     }
-    if (device->write(buffer.data()) != buffer.data().size()) {
+    if (!writeAll(device, buffer.data())) {
         *error = QStringLiteral("无法写入 PDF 文档：%1").arg(device->errorString());
         return false;
     }
@@ -54,21 +73,20 @@ bool writePdf(const PdfDocument &doc, const QString &family, QIODevice *device, 
 bool exportFormPdf(const FieldReader &valueOf, const QString &path, QString *error, const QString &fontName)
 {
     QString family;
-    if (!loadPdfFont(fontName, &family, error))
+    const std::optional<PdfDocument> doc = layoutFormDocument(valueOf, fontName, &family, error);
+    if (!doc)
         return false;
-    PdfDocument doc(pdfTextMeasure(family));
-    layoutForm(doc, valueOf);
 
     const QString shownPath = QDir::toNativeSeparators(path);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered: commit() can succeed on a full disk while the end of the
+    // document still sits in the file's buffer.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         *error = QStringLiteral("无法创建文件 %1：%2").arg(shownPath, file.errorString());
         return false;
     }
-    // commit() alone can succeed on a full disk while the end of the document
-    // still sits in the file's buffer.
     QString writeError;
-    if (!writePdf(doc, family, &file, &writeError) || !file.flush() || !file.commit()) {
+    if (!writePdf(*doc, family, &file, &writeError) || !file.commit()) {
         *error = QStringLiteral("无法保存文件 %1：%2")
                      .arg(shownPath, writeError.isEmpty() ? file.errorString() : writeError);
         return false;

@@ -1,19 +1,31 @@
+#include "export/exportpath.h"
 #include "export/pdflayout.h"
 #include "export/pdfwriter.h"
 #include "ui/mainwindow.h"
 #include "ui/prompts.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 void MainWindow::_export_pdf()
 {
     if (refuseInvalidForm(QStringLiteral("无法导出")))
         return;
-    const QString path = Prompts::saveFileName(this, QStringLiteral("导出 PDF"),
-                                               QDir(APP_DIR).filePath(QStringLiteral("求职申请表.pdf")),
-                                               QStringLiteral("PDF (*.pdf)"));
+    const QString chosen = Prompts::saveFileName(this, QStringLiteral("导出 PDF"),
+                                                 QDir(APP_DIR).filePath(QStringLiteral("求职申请表.pdf")),
+                                                 QStringLiteral("PDF (*.pdf)"));
+    const QString path = withPdfSuffix(chosen);
     if (path.isEmpty())
         return;
+    // The dialog asked about the name as typed; the file with the added suffix is another one.
+    if (path != chosen && QFileInfo::exists(path)) {
+        const int answer = Prompts::ask(
+            this, QStringLiteral("导出 PDF"),
+            QStringLiteral("“%1”已存在。要替换它吗？").arg(QFileInfo(path).fileName()),
+            {{QStringLiteral("替换"), Prompts::Role::Destructive}, {QStringLiteral("取消"), Prompts::Role::Reject}});
+        if (answer != 0)
+            return;
+    }
 
     QString error;
     if (!exportFormPdf([this](const QString &key) { return _get(key); }, path, &error)) {

@@ -35,34 +35,59 @@ bool isValidHkid(const QString &value)
     return pattern.match(value.toUpper()).hasMatch();
 }
 
+namespace {
+
+struct FormatCheck
+{
+    const char *key;
+    bool (*isValid)(const QString &);
+    const char *message;
+};
+
+// clang-format off
+const FormatCheck FORMAT_CHECKS[] = {
+    {"email", isValidEmail,   "电邮地址格式不正确"},
+    {"phone", isValidHkPhone, "联络电话格式不正确（香港 8 位号码，如 91234567）"},
+    {"hkid",  isValidHkid,    "香港身份证格式不正确（如 A123456(3)）"},
+};
+// clang-format on
+
+const FormatCheck *formatCheckOf(const QString &key)
+{
+    for (const FormatCheck &check : FORMAT_CHECKS) {
+        if (key == QLatin1String(check.key))
+            return &check;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QString problemOf(const FieldSpec &field, const QString &value)
+{
+    if (value.isEmpty()) {
+        if (field.req)
+            return field.zh + QStringLiteral("（") + field.en + QStringLiteral("）为必填项");
+        return {};
+    }
+    const FormatCheck *check = formatCheckOf(field.key);
+    if (check && !check->isValid(value))
+        return QString::fromUtf8(check->message);
+    return {};
+}
+
+bool isChecked(const FieldSpec &field)
+{
+    return field.req || formatCheckOf(field.key);
+}
+
 QList<FieldProblem> findProblems(const FieldReader &valueOf)
 {
-    struct FormatCheck
-    {
-        const char *key;
-        bool (*isValid)(const QString &);
-        const char *message;
-    };
-    // clang-format off
-    static const FormatCheck checks[] = {
-        {"email", isValidEmail,   "电邮地址格式不正确"},
-        {"phone", isValidHkPhone, "联络电话格式不正确（香港 8 位号码，如 91234567）"},
-        {"hkid",  isValidHkid,    "香港身份证格式不正确（如 A123456(3)）"},
-    };
-    // clang-format on
-
     QList<FieldProblem> problems;
     for (const FieldSpec &field : ALL_FIELDS) {
-        const QString value = valueOf(field.key);
-        if (value.isEmpty()) {
-            if (field.req)
-                problems.append({field.key, field.zh + QStringLiteral("（") + field.en + QStringLiteral("）为必填项")});
-            continue;
-        }
-        for (const FormatCheck &check : checks) {
-            if (field.key == QLatin1String(check.key) && !check.isValid(value))
-                problems.append({field.key, QString::fromUtf8(check.message)});
-        }
+        QString message = problemOf(field, valueOf(field.key));
+        if (!message.isEmpty())
+            problems.append({field.key, std::move(message)});
     }
     return problems;
 }

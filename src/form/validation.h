@@ -5,6 +5,8 @@
 
 #include <functional>
 
+struct FieldSpec;
+
 /// Reads a field's current value, already trimmed, by key.
 using FieldReader = std::function<QString(const QString &key)>;
 
@@ -13,6 +15,13 @@ struct FieldProblem
     QString key;
     QString message;
 };
+
+/// The message validateForm gives for field holding value (trimmed), or an
+/// empty string when the value passes.
+QString problemOf(const FieldSpec &field, const QString &value);
+
+/// Whether problemOf can ever find fault with field: it is required or has a format check.
+bool isChecked(const FieldSpec &field);
 
 /// The failing fields of validateForm, with their keys.
 QList<FieldProblem> findProblems(const FieldReader &valueOf);

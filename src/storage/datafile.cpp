@@ -1,5 +1,7 @@
 #include "storage/datafile.h"
 
+#include "writeall.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -329,14 +331,15 @@ bool writeDataFile(const QString &path, const QByteArray &bytes, QString *error)
     if (bytes.size() > MAX_DATA_FILE_SIZE)
         return failed(tooLarge(bytes.size()));
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: bytes left in QSaveFile's buffer would be written by
+    // commit(), which on a full disk can report success and put an empty
+    // file in place of the old one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return failed(file.errorString());
     // QSaveFile hands the old file's permissions on to the new one; the form holds personal data.
     if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return failed(file.errorString());
-    // While the bytes still sit in QSaveFile's buffer, commit() on a full disk
-    // can report success and put an empty file in place of the old one.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
+    if (!writeAll(&file, bytes)) {
         const QString reason = file.errorString();
         file.cancelWriting();
         return failed(reason);

@@ -1,43 +1,143 @@
 #include "storage/datafile.h"
+#include "ui/changetracker.h"
+#include "ui/fieldmarks.h"
+#include "ui/formhistory.h"
 #include "ui/mainwindow.h"
 #include "ui/prompts.h"
 
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 
 void MainWindow::_save()
 {
+    submit();
+}
+
+bool MainWindow::submit()
+{
     if (refuseInvalidForm(QStringLiteral("无法提交")))
-        return;
+        return false;
+    if (!mayReplaceDataFile())
+        return false;
+    const FormSnapshot submitted = values();
     FormRecord record;
     for (const FieldSpec &f : ALL_FIELDS)
-        record.append({f.key, _get(f.key)});
+        record.append({f.key, submitted.text(f.key)});
+    const QByteArray bytes = serializeRecord(record);
     QString error;
-    if (!writeDataFile(DATA_FILE, serializeRecord(record), &error)) {
+    if (!writeDataFile(DATA_FILE, bytes, &error)) {
         Prompts::message(this, Prompts::Kind::Critical, QStringLiteral("提交失败"), error);
-        return;
+        return false;
     }
+    dataFile.remember(bytes);
+    changes->setBaseline(submitted);
+    // The file now holds this form; a step back past it would bring back a form that is not.
+    history->forget();
     Prompts::message(this, Prompts::Kind::Information, QStringLiteral("已提交"),
                      QStringLiteral("资料已保存到：\n") + QDir::toNativeSeparators(DATA_FILE));
+    return true;
+}
+
+bool MainWindow::mayReplaceDataFile()
+{
+    const QString path = QDir::toNativeSeparators(DATA_FILE);
+    QString title;
+    QString text;
+    switch (dataFile.changeSince(DATA_FILE)) {
+    case DataFileWatch::Change::None:
+        return true;
+    case DataFileWatch::Change::Elsewhere:
+        title = QStringLiteral("资料文件已被改动");
+        text = QStringLiteral("资料文件在本窗口上次读取或保存之后被改动过，可能是另一个窗口或程序所为：\n%1\n\n"
+                              "提交会用本窗口的表单替换其中的内容。")
+                   .arg(path);
+        break;
+    case DataFileWatch::Change::Unread:
+        title = QStringLiteral("资料文件未能载入");
+        text = QStringLiteral("资料文件未能载入，其中的内容不在本表单里：\n%1\n\n提交会用本窗口的表单替换它。")
+                   .arg(path);
+        break;
+    }
+    const QList<Prompts::Choice> choices = {
+        {QStringLiteral("替换"), Prompts::Role::Destructive},
+        {QStringLiteral("取消"), Prompts::Role::Reject},
+    };
+    return Prompts::ask(this, title, text, choices) == 0;
 }
 
 void MainWindow::_load()
 {
-    if (!QFileInfo::exists(DATA_FILE))
+    // At start-up a missing file simply means a new form.
+    if (!QFileInfo::exists(DATA_FILE)) {
+        dataFile.rememberNoFile();
+        if (started)
+            Prompts::message(this, Prompts::Kind::Information, QStringLiteral("没有可导入的资料"),
+                             QStringLiteral("还没有提交过资料，资料文件不存在：\n")
+                                 + QDir::toNativeSeparators(DATA_FILE));
         return;
+    }
     QByteArray bytes;
     FormRecord record;
     QString error;
-    if (!readDataFile(DATA_FILE, &bytes, &error) || !parseRecord(bytes, &record, &error)) {
+    if (!readDataFile(DATA_FILE, &bytes, &error)) {
+        dataFile.rememberUnread();
         Prompts::message(this, Prompts::Kind::Warning, QStringLiteral("载入失败"), error);
         return;
+    }
+    if (!parseRecord(bytes, &record, &error)) {
+        dataFile.rememberUnread();
+        Prompts::message(this, Prompts::Kind::Warning, QStringLiteral("载入失败"),
+                         QStringLiteral("无法载入文件 %1：\n%2").arg(QDir::toNativeSeparators(DATA_FILE), error));
+        return;
+    }
+    dataFile.remember(bytes);
+    if (changes->hasUnsubmittedChanges([this](const QString &key) { return _get(key); })) {
+        const QList<Prompts::Choice> choices = {
+            {QStringLiteral("导入"), Prompts::Role::Accept},
+            {QStringLiteral("取消"), Prompts::Role::Reject},
+        };
+        if (Prompts::ask(this, QStringLiteral("导入简历"),
+                         QStringLiteral("表单中有尚未提交的修改。导入会用上次提交的资料替换整张表单；"
+                                        "导入后可以用“撤销”找回现在的内容。"),
+                         choices)
+            != 0)
+            return;
     }
     QHash<QString, QString> members;
     for (const auto &member : record)
         members.insert(member.first, member.second);
-    for (const FieldSpec &f : ALL_FIELDS) {
-        const auto it = members.constFind(f.key);
-        if (it != members.constEnd())
-            _set(f.key, *it);
+    const auto fill = [this, &members] {
+        for (const FieldSpec &f : ALL_FIELDS) {
+            const auto it = members.constFind(f.key);
+            if (it != members.constEnd())
+                _set(f.key, *it);
+        }
+        changes->setBaseline(values());
+    };
+    // The form at start-up is nothing the user would want back.
+    if (started)
+        history->perform(QStringLiteral("导入"), fill);
+    else
+        fill();
+    marks->clearAll();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (!changes->hasUnsubmittedChanges([this](const QString &key) { return _get(key); })) {
+        event->accept();
+        return;
     }
+    const QList<Prompts::Choice> choices = {
+        {QStringLiteral("提交"), Prompts::Role::Accept},
+        {QStringLiteral("不提交，关闭"), Prompts::Role::Destructive},
+        {QStringLiteral("取消"), Prompts::Role::Reject},
+    };
+    const int choice = Prompts::ask(this, QStringLiteral("尚未提交"),
+                                    QStringLiteral("表单中有尚未提交的修改。关闭前要提交吗？"), choices);
+    if (choice == 1 || (choice == 0 && submit()))
+        event->accept();
+    else
+        event->ignore();
 }

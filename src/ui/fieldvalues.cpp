@@ -1,4 +1,8 @@
+#include "ui/changetracker.h"
+#include "ui/formhistory.h"
 #include "ui/mainwindow.h"
+
+#include "ui/fieldmarks.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -24,24 +28,44 @@ QTextOption::WrapMode wrapModeFor(const QString &text)
     return QTextOption::WrapAtWordBoundaryOrAnywhere;
 }
 
+// What the editor shows, untrimmed: _set gives it back exactly.
+QString contentOf(const QWidget *editor)
+{
+    if (auto *line = qobject_cast<const QLineEdit *>(editor))
+        return line->text();
+    if (auto *text = qobject_cast<const QTextEdit *>(editor))
+        return text->toPlainText();
+    if (auto *combo = qobject_cast<const QComboBox *>(editor))
+        return combo->currentText();
+    if (auto *date = qobject_cast<const QDateEdit *>(editor))
+        return date->date().toString(QLatin1String(DATE_FORMAT));
+    return {};
+}
+
 } // namespace
 
 QString MainWindow::_get(const QString &key) const
 {
     QWidget *editor = widgets.value(key);
-    if (auto *line = qobject_cast<QLineEdit *>(editor))
-        return line->text().trimmed();
-    if (auto *text = qobject_cast<QTextEdit *>(editor))
-        return text->toPlainText().trimmed();
-    if (auto *combo = qobject_cast<QComboBox *>(editor))
-        return combo->currentText().trimmed();
-    if (auto *date = qobject_cast<QDateEdit *>(editor))
-        return date->date().toString(QLatin1String(DATE_FORMAT));
-    return {};
+    if (qobject_cast<QDateEdit *>(editor))
+        return contentOf(editor);
+    return contentOf(editor).trimmed();
+}
+
+FormSnapshot MainWindow::values() const
+{
+    return FormSnapshot::of([this](const QString &key) { return _get(key); });
+}
+
+FormSnapshot MainWindow::editorContents() const
+{
+    return FormSnapshot::of([this](const QString &key) { return contentOf(widgets.value(key)); });
 }
 
 void MainWindow::_set(const QString &key, const QString &val)
 {
+    // Values from the file, or a form put back by undo: never the user's edits.
+    const ChangeTracker::Applying applying(*changes);
     QWidget *editor = widgets.value(key);
     if (auto *line = qobject_cast<QLineEdit *>(editor)) {
         line->setText(val);
@@ -56,18 +80,29 @@ void MainWindow::_set(const QString &key, const QString &val)
         if (index >= 0)
             combo->setCurrentIndex(index);
     } else if (auto *date = qobject_cast<QDateEdit *>(editor)) {
+        // A date outside the editor's range would be moved to its edge: a different date.
         const QDate parsed = QDate::fromString(val, QLatin1String(DATE_FORMAT));
-        if (parsed.isValid())
+        if (parsed.isValid() && parsed >= date->minimumDate() && parsed <= date->maximumDate())
             date->setDate(parsed);
     }
 }
 
 void MainWindow::_clear()
 {
+    history->perform(QStringLiteral("清空"), [this] {
+        clearEditors();
+        changes->setBaseline(values());
+    });
+}
+
+void MainWindow::clearEditors()
+{
     for (const FieldSpec &f : ALL_FIELDS) {
         QWidget *editor = widgets.value(f.key);
         if (auto *line = qobject_cast<QLineEdit *>(editor)) {
-            line->clear();
+            // setText rather than clear(): the editor's own undo must not
+            // bring back one field of what the form's undo restores whole.
+            line->setText(QString());
         } else if (auto *text = qobject_cast<QTextEdit *>(editor)) {
             text->clear();
             text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -77,4 +112,5 @@ void MainWindow::_clear()
             date->setDate(QDate::currentDate());
         }
     }
+    marks->clearAll();
 }

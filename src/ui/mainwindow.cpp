@@ -1,6 +1,12 @@
 #include "ui/mainwindow.h"
 
+#include "ui/changetracker.h"
+#include "ui/fieldmarks.h"
+#include "ui/formhistory.h"
+#include "ui/keys.h"
 #include "ui/theme.h"
+#include "ui/undoshortcut.h"
+#include "ui/wheelguard.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -15,6 +21,7 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QTextEdit>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 MainWindow::MainWindow(const QString &appDir, QWidget *parent)
@@ -24,8 +31,15 @@ MainWindow::MainWindow(const QString &appDir, QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Wendrel App"));
     resize(1280, 820);
+    marks = new FieldMarks([this](const QString &key) { return _get(key); }, this);
+    changes = new ChangeTracker(this);
+    history = new FormHistory(
+        changes, [this] { return editorContents(); },
+        [this](const QString &key, const QString &text) { _set(key, text); }, this);
     _build_ui();
+    changes->setBaseline(values());
     _load();
+    started = true;
     widgets.value(ALL_FIELDS.first().key)->setFocus();
 }
 
@@ -51,6 +65,8 @@ void MainWindow::_build_ui()
     scroll->setObjectName(QStringLiteral("formScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Tab stops at editors and buttons only, never at the area around them.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto *body = new QWidget;
     auto *bodyLayout = new QVBoxLayout(body);
     bodyLayout->setContentsMargins(0, 0, 6, 0);
@@ -71,37 +87,63 @@ void MainWindow::_build_ui()
         }
         bodyLayout->addWidget(box);
     }
+    // A window taller than the form keeps the groups packed at the top.
+    bodyLayout->addStretch(1);
     root->addWidget(scroll, 1);
 
     auto *buttons = new QHBoxLayout;
+    buttons->setObjectName(QStringLiteral("buttonRow"));
     auto *submit = new QPushButton(QStringLiteral("提交"), central);
     auto *import = new QPushButton(QStringLiteral("导入简历"), central);
     auto *clear = new QPushButton(QStringLiteral("清空"), central);
     auto *exportPdf = new QPushButton(QStringLiteral("导出 PDF"), central);
-    import->setObjectName(QStringLiteral("ghost"));
-    clear->setObjectName(QStringLiteral("ghost"));
-    exportPdf->setObjectName(QStringLiteral("ghost"));
+    auto *print = new QPushButton(QStringLiteral("打印"), central);
+    // Always in the row, so that nothing moves when it becomes usable.
+    auto *undo = new QPushButton(QStringLiteral("撤销"), central);
+    undo->setStyleSheet(QStringLiteral("QPushButton:disabled { color: #6e7681; border-color: #21262d; }"));
+    const QList<QPushButton *> rowButtons = {submit, import, clear, exportPdf, print, undo};
     buttons->addStretch(1);
-    for (QPushButton *button : {submit, import, clear, exportPdf})
+    for (QPushButton *button : rowButtons) {
+        if (button != submit)
+            button->setObjectName(QStringLiteral("ghost"));
         buttons->addWidget(button);
+        pressOnEnter(button);
+    }
     buttons->addStretch(1);
     root->addLayout(buttons);
     connect(submit, &QPushButton::clicked, this, &MainWindow::_save);
     connect(import, &QPushButton::clicked, this, &MainWindow::_load);
     connect(clear, &QPushButton::clicked, this, &MainWindow::_clear);
     connect(exportPdf, &QPushButton::clicked, this, &MainWindow::_export_pdf);
+    connect(print, &QPushButton::clicked, this, &MainWindow::_print);
     // Window-wide shortcuts, so they fire whichever editor has the focus.
-    // Clear has none: it asks for no confirmation.
+    // Clear has none: it asks for no confirmation. Ctrl+P prints, as in every
+    // desktop program; the export, which used to have it, takes Ctrl+E.
     const std::pair<QPushButton *, QKeySequence> shortcuts[] = {
         {submit, QKeySequence(Qt::CTRL | Qt::Key_S)},
         {import, QKeySequence(Qt::CTRL | Qt::Key_O)},
-        {exportPdf, QKeySequence(Qt::CTRL | Qt::Key_P)},
+        {exportPdf, QKeySequence(Qt::CTRL | Qt::Key_E)},
+        {print, QKeySequence(QKeySequence::Print)},
     };
     for (const auto &[button, keys] : shortcuts) {
         auto *shortcut = new QShortcut(keys, this);
         connect(shortcut, &QShortcut::activated, button, &QPushButton::click);
         button->setToolTip(keys.toString(QKeySequence::NativeText));
     }
+
+    QUndoStack *steps = history->stack();
+    QShortcut *undoKeys = addWindowUndoShortcut(this, widgets.values());
+    connect(undoKeys, &QShortcut::activated, steps, &QUndoStack::undo);
+    connect(undo, &QPushButton::clicked, steps, &QUndoStack::undo);
+    const auto showUndo = [steps, undo, undoKeys] {
+        undo->setEnabled(steps->canUndo());
+        undo->setToolTip(steps->canUndo() ? QStringLiteral("撤销") + steps->undoText() + QLatin1Char(' ')
+                                                + undoKeys->key().toString(QKeySequence::NativeText)
+                                          : QString());
+    };
+    connect(steps, &QUndoStack::canUndoChanged, undo, showUndo);
+    connect(steps, &QUndoStack::undoTextChanged, undo, showUndo);
+    showUndo();
 
     QWidget *previous = nullptr;
     for (const FieldSpec &f : ALL_FIELDS) {
@@ -110,7 +152,7 @@ void MainWindow::_build_ui()
             setTabOrder(previous, next);
         previous = next;
     }
-    for (QPushButton *button : {submit, import, clear, exportPdf}) {
+    for (QPushButton *button : rowButtons) {
         setTabOrder(previous, button);
         previous = button;
     }
@@ -119,6 +161,8 @@ void MainWindow::_build_ui()
         QStringLiteral("提交后平台将为您24小时内匹配合适的公司，将会有专人与您取得联系，请留意电话或讯息。"), central);
     noteZh->setStyleSheet(QStringLiteral("color: #e6edf3; font-size: 12px;"));
     noteZh->setAlignment(Qt::AlignCenter);
+    // Wrapped, the notes no longer hold the window wider than a scaled small screen.
+    noteZh->setWordWrap(true);
     root->addWidget(noteZh);
     auto *noteEn
         = new QLabel(QStringLiteral("After submission, the platform will match suitable companies for you within "
@@ -127,6 +171,7 @@ void MainWindow::_build_ui()
                      central);
     noteEn->setStyleSheet(QStringLiteral("color: #8b949e; font-size: 10px;"));
     noteEn->setAlignment(Qt::AlignCenter);
+    noteEn->setWordWrap(true);
     root->addWidget(noteEn);
 
     setCentralWidget(central);
@@ -140,8 +185,14 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress && qobject_cast<QDateEdit *>(watched)) {
         const auto *key = static_cast<QKeyEvent *>(event);
         const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-        if (plain && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab))
-            return focusNextPrevChild(key->key() == Qt::Key_Tab);
+        if (plain && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
+            const bool moved = focusNextPrevChild(key->key() == Qt::Key_Tab);
+            // Moved from here rather than by the scroll area, the next field is not scrolled into view by itself.
+            auto *scroll = findChild<QScrollArea *>(QStringLiteral("formScroll"));
+            if (QWidget *now = focusWidget(); scroll && now && scroll->isAncestorOf(now))
+                scroll->ensureWidgetVisible(now);
+            return moved;
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -195,9 +246,13 @@ QWidget *MainWindow::_make_field(const QString &key, const QString &zh, const QS
         auto *date = new QDateEdit(cell);
         date->setCalendarPopup(true);
         date->setDisplayFormat(QLatin1String(DATE_FORMAT));
+        // Every date the four-digit format can show; Qt's default range
+        // starts in 1752 and would move earlier dates from the file.
+        date->setDateRange(QDate(1, 1, 1), QDate(9999, 12, 31));
         date->setDate(QDate::currentDate());
         date->setFixedHeight(40);
         styleCalendarOnFirstPress(date);
+        openCalendarFromKeys(date);
         date->installEventFilter(this);
         editor = date;
         break;
@@ -212,9 +267,14 @@ QWidget *MainWindow::_make_field(const QString &key, const QString &zh, const QS
     // accessibleName; screen readers then take the field's name from this label.
     zhLabel->setAccessibleName(editor->accessibleName());
 
+    if (ftype != FieldKind::Line)
+        scrollPastWhileUnfocused(editor);
+    changes->watch(editor);
+
     layout->addWidget(zhLabel);
     layout->addWidget(enLabel);
     layout->addWidget(editor);
+    marks->addField(key, editor, layout);
     widgets.insert(key, editor);
     return cell;
 }

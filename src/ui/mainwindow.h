@@ -1,10 +1,15 @@
 #pragma once
 
+#include "form/formsnapshot.h"
 #include "form/schema.h"
+#include "storage/datafilewatch.h"
 
 #include <QHash>
 #include <QMainWindow>
 
+class FieldMarks;
+class ChangeTracker;
+class FormHistory;
 class PdfDocument;
 
 class MainWindow : public QMainWindow
@@ -27,6 +32,8 @@ public:
     void _load();
     void _clear();
     void _export_pdf();
+    /// Shows a print preview of the pages the export would write, to print from.
+    void _print();
 
     /// Lays text out as wrapped lines on c from baseline y; returns the baseline below the last line.
     static double _draw_wrapped(PdfDocument &c, const QString &text, double x, double y, double max_w,
@@ -34,6 +41,8 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    /// With unsubmitted changes, asks whether to submit, discard them or stay.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void _build_ui();
@@ -45,5 +54,21 @@ private:
     /// the first field they name; false when the form is valid.
     bool refuseInvalidForm(const QString &title);
 
+    /// _clear's work on the editors.
+    void clearEditors();
+    /// _save's work; true when the form was written.
+    bool submit();
+    /// Asks before a submit replaces a data file this window did not last read or write.
+    bool mayReplaceDataFile();
+    /// The trimmed values, as submit would write them.
+    FormSnapshot values() const;
+    /// Each editor's exact content, which _set puts back unchanged.
+    FormSnapshot editorContents() const;
+
     QHash<QString, QWidget *> widgets;
+    FieldMarks *marks = nullptr;
+    ChangeTracker *changes = nullptr;
+    FormHistory *history = nullptr;
+    DataFileWatch dataFile;
+    bool started = false; // the constructor has ended: _load comes from the button
 };

@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace Prompts {
 
@@ -55,6 +56,9 @@ int ask(QWidget *parent, const QString &title, const QString &text, const QList<
                                              : choice.role == Role::Destructive ? QMessageBox::DestructiveRole
                                                                                 : QMessageBox::RejectRole;
         buttons << box.addButton(choice.text, role);
+        // Only the first choice, the default, has the primary look.
+        if (buttons.size() > 1)
+            buttons.last()->setObjectName(QStringLiteral("ghost"));
     }
     for (int i = 0; i < choices.size(); ++i) {
         if (choices[i].role == Role::Reject) {
@@ -78,7 +82,16 @@ QString saveFileName(QWidget *parent, const QString &caption, const QString &pro
 {
     if (saveFileHook())
         return saveFileHook()(caption, proposed, filter);
-    return QFileDialog::getSaveFileName(parent, caption, proposed, filter);
+    QFileDialog dialog(parent, caption, proposed, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // Given the filter's suffix, the dialog adds it to a bare name itself and
+    // asks about replacing the file that will really be written.
+    const QRegularExpressionMatch suffix = QRegularExpression(QStringLiteral("\\*\\.(\\w+)")).match(filter);
+    if (suffix.hasMatch())
+        dialog.setDefaultSuffix(suffix.captured(1));
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
 }
 
 void setMessageHook(MessageHook hook)

@@ -37,6 +37,33 @@ QScrollBar::handle:vertical { background: #30363d; border-radius: 5px; }
 QScrollBar::add-line, QScrollBar::sub-line { height: 0px; }
 )";
 
+// Added after STYLE: what the keyboard and the mouse can act on. The arrows are
+// small images in the two colours of the palette. The focus ring replaces the
+// style's faint dotted box and takes its two pixels from the padding, so a
+// focused button keeps its size; on the blue primary button a blue ring
+// would hardly show, so that one is light.
+const char CONTROLS_STYLE[] = R"(
+QComboBox::drop-down, QDateEdit::drop-down { width: 26px; }
+QComboBox::down-arrow, QDateEdit::down-arrow { image: url(:/theme/arrow.png); width: 10px; height: 6px; }
+QComboBox::down-arrow:hover, QDateEdit::down-arrow:hover { image: url(:/theme/arrow-hover.png); }
+QPushButton:focus { border: 2px solid #e6edf3; padding: 6px 18px; outline: none; }
+QPushButton#ghost:focus { border: 2px solid #58a6ff; padding: 7px 19px; }
+QScrollBar:horizontal { background: #0d1117; height: 10px; }
+QScrollBar::handle:horizontal { background: #30363d; border-radius: 5px; min-width: 30px; }
+QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0px; }
+)";
+
+// Added after STYLE, which they must follow: a marked editor stays red while it has the focus.
+const char MARKS_STYLE[] = R"(
+QLineEdit[mark="error"], QTextEdit[mark="error"] { border: 1px solid #f85149; }
+QLineEdit[mark="first"], QTextEdit[mark="first"] {
+    border: 2px solid #f85149; border-left-width: 6px; padding: 2px 7px 2px 3px;
+}
+QLabel#fieldMessage { font-size: 11px; padding-top: 1px; }
+QLabel#fieldMessage[tone="error"] { color: #f85149; }
+QLabel#fieldMessage[tone="hint"] { color: #d29922; }
+)";
+
 void enableHighDpiScaling()
 {
 #if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
@@ -66,7 +93,8 @@ void applyTheme(QApplication &app)
     palette.setColor(QPalette::Highlight, QColor(ACCENT));
     palette.setColor(QPalette::HighlightedText, Qt::white);
     app.setPalette(palette);
-    app.setStyleSheet(QString::fromUtf8(STYLE));
+    Q_INIT_RESOURCE(theme);
+    app.setStyleSheet(QString::fromUtf8(STYLE) + QString::fromUtf8(CONTROLS_STYLE) + QString::fromUtf8(MARKS_STYLE));
 }
 
 void styleCalendar(QCalendarWidget *calendar)

@@ -18,7 +18,10 @@ class QDateTimeEdit;
 /// Lets the window scale on high-DPI displays; call before the application object exists.
 void enableHighDpiScaling();
 
-/// Applies STYLE and a matching palette to the whole application.
+/// Drop-down arrows, focus rings and the horizontal scroll bar, applied after STYLE.
+extern const char CONTROLS_STYLE[];
+
+/// Applies STYLE, CONTROLS_STYLE and a matching palette to the whole application.
 void applyTheme(QApplication &app);
 
 /// Gives a date editor's pop-up calendar a header and weekend colours that read on the dark theme.

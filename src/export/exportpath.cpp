@@ -1,0 +1,11 @@
+#include "export/exportpath.h"
+
+#include <QFileInfo>
+
+QString withPdfSuffix(const QString &chosen)
+{
+    if (chosen.isEmpty() || !QFileInfo(chosen).suffix().isEmpty())
+        return chosen;
+    // "cv." has an empty suffix too; it becomes "cv.pdf", not "cv..pdf".
+    return chosen.endsWith(QLatin1Char('.')) ? chosen + QLatin1String("pdf") : chosen + QLatin1String(".pdf");
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "form/validation.h"
+
+#include <QList>
+#include <QObject>
+
+class QBoxLayout;
+class QLabel;
+
+/// Marks failing fields where they stand: a red border on the editor, the
+/// validation message in a line under it and in its accessible description.
+/// After a refused submit or export every failing field is marked; leaving a
+/// field whose non-empty value fails marks it too. A marked field is checked
+/// again on every edit and its mark goes as soon as the value passes. The
+/// identity card's check-digit hint shares the message line, in amber.
+class FieldMarks : public QObject
+{
+    Q_OBJECT
+
+public:
+    /// The editor property the style sheet colours: "", "error" or "first".
+    static constexpr char MARK_PROPERTY[] = "mark";
+    /// The message line's object name; its property "tone" is "", "error" or "hint".
+    static constexpr char MESSAGE_NAME[] = "fieldMessage";
+
+    explicit FieldMarks(FieldReader valueOf, QObject *parent = nullptr);
+
+    /// Watches the editor of the field key, whose cell layout is cellLayout,
+    /// and gives a field that can fail a message line under its editor.
+    void addField(const QString &key, QWidget *editor, QBoxLayout *cellLayout);
+
+    /// Marks exactly the fields of problems, after a refused submit or export.
+    void showProblems(const QList<FieldProblem> &problems);
+
+    /// Removes every mark, as for a form nobody has yet tried to submit.
+    void clearAll();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Field
+    {
+        const FieldSpec *schema;
+        QWidget *editor;
+        QLabel *message; // null for a field that can never fail
+        QString baseDescription;
+        QString problem; // non-empty while marked
+        QString hint;
+    };
+
+    Field *fieldOf(const QObject *editor);
+    void edited(Field &field);
+    void refresh();
+
+    FieldReader m_valueOf;
+    QList<Field> m_fields;
+    // After a refused submit or export, an empty required field is marked too
+    // when it is left.
+    bool m_refused = false;
+};

@@ -1,0 +1,118 @@
+#include "ui/keys.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QDateTimeEdit>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+
+namespace {
+
+bool isEnter(const QKeyEvent *key)
+{
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & ~Qt::KeypadModifier);
+}
+
+class CalendarKeys : public QObject
+{
+public:
+    explicit CalendarKeys(QDateTimeEdit *edit)
+        : QObject(edit)
+        , m_edit(edit)
+    {
+        edit->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (watched == m_edit && opensPopup(key)) {
+            open();
+            return true;
+        }
+        if (watched == m_popup && key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            // Moving through the days already sets the editor's date; Escape takes that back.
+            m_popup->close();
+            m_edit->setDate(m_before);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    static bool opensPopup(const QKeyEvent *key)
+    {
+        return (key->key() == Qt::Key_F4 && key->modifiers() == Qt::NoModifier)
+               || (key->key() == Qt::Key_Down && (key->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier);
+    }
+
+    void open()
+    {
+        if (m_edit->isReadOnly() || !m_edit->calendarPopup())
+            return;
+        m_before = m_edit->date();
+        // The editor has no call that opens its pop-up; a press on its arrow
+        // does, and places the pop-up by the editor's own rule.
+        // Drawn as an editable combo box, as the editor itself hit-tests it.
+        QStyleOptionComboBox option;
+        option.initFrom(m_edit);
+        option.editable = true;
+        option.subControls = QStyle::SC_All;
+        const QRect arrow
+            = m_edit->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, m_edit);
+        QMouseEvent press(QEvent::MouseButtonPress, arrow.center(), m_edit->mapToGlobal(arrow.center()), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_edit, &press);
+        QCalendarWidget *calendar = m_edit->calendarWidget();
+        if (calendar && calendar->window() != m_popup) {
+            m_popup = calendar->window();
+            m_popup->installEventFilter(this);
+        }
+    }
+
+    QDateTimeEdit *m_edit;
+    QWidget *m_popup = nullptr;
+    QDate m_before;
+};
+
+class EnterPresses : public QObject
+{
+public:
+    explicit EnterPresses(QAbstractButton *button)
+        : QObject(button)
+        , m_button(button)
+    {
+        button->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_button && event->type() == QEvent::KeyPress && isEnter(static_cast<QKeyEvent *>(event))) {
+            m_button->click();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QAbstractButton *m_button;
+};
+
+} // namespace
+
+void openCalendarFromKeys(QDateTimeEdit *edit)
+{
+    new CalendarKeys(edit);
+}
+
+void pressOnEnter(QAbstractButton *button)
+{
+    new EnterPresses(button);
+}

@@ -1,0 +1,489 @@
+#include "modalwatchdog.h"
+#include "storage/datafile.h"
+#include "ui/mainwindow.h"
+#include "ui/prompts.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QtTest>
+#include <qtestspontaneevent.h>
+
+#include <memory>
+
+// The applicant's answers change only by their own hand: the wheel, closing,
+// import, clear and undo, a data file changed elsewhere, refused submits and
+// the date range, all through the real widgets.
+class TestFormChanges : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void wheelOverAnEditor_data();
+    void wheelOverAnEditor();
+    void closing_data();
+    void closing();
+    void importAsksBeforeReplacingTyping_data();
+    void importAsksBeforeReplacingTyping();
+    void undoGivesBackTheWholeForm_data();
+    void undoGivesBackTheWholeForm();
+    void handEditEndsTheUndo();
+    void secondWindowOnTheSameFolder();
+    void damagedFileIsNotReplacedSilently();
+    void refusedActionShowsTheFirstField_data();
+    void refusedActionShowsTheFirstField();
+    void datesLoadExactly_data();
+    void datesLoadExactly();
+    void askOnARealBox_data();
+    void askOnARealBox();
+
+private:
+    struct Asked
+    {
+        QString title, text;
+        QStringList choices;
+    };
+    std::unique_ptr<MainWindow> newWindow();
+    void fillValid(MainWindow &w);
+    void writeFile(const QByteArray &bytes);
+    QByteArray fileBytes() const;
+    QPushButton *button(MainWindow &w, const QString &text) const;
+    QStringList contents(MainWindow &w) const;
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<MainWindow> window;
+    QStringList shown;
+    QList<Asked> asked;
+    QList<int> answers; // taken in turn; a question with none left fails the test
+};
+
+void TestFormChanges::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    shown.clear();
+    asked.clear();
+    answers.clear();
+    Prompts::setMessageHook([this](Prompts::Kind, const QString &title, const QString &) { shown << title; });
+    Prompts::setAskHook([this](const QString &title, const QString &text, const QList<Prompts::Choice> &choices) {
+        QStringList texts;
+        for (const Prompts::Choice &c : choices)
+            texts << c.text;
+        asked.append({title, text, texts});
+        if (answers.isEmpty()) {
+            qWarning("unexpected question %s", qPrintable(title));
+            return int(choices.size()) - 1;
+        }
+        return answers.takeFirst();
+    });
+    Prompts::setSaveFileHook([](const QString &, const QString &, const QString &) { return QString(); });
+}
+
+void TestFormChanges::cleanup()
+{
+    window.reset();
+    Prompts::setMessageHook({});
+    Prompts::setAskHook({});
+    Prompts::setSaveFileHook({});
+}
+
+std::unique_ptr<MainWindow> TestFormChanges::newWindow()
+{
+    auto w = std::make_unique<MainWindow>(dir->path());
+    w->resize(1000, 500);
+    w->show();
+    w->activateWindow();
+    if (!QTest::qWaitForWindowActive(w.get()))
+        qWarning("the window did not become active");
+    return w;
+}
+
+void TestFormChanges::fillValid(MainWindow &w)
+{
+    w._set("position", "  Clerk ");
+    w._set("name_cn", QString::fromUtf8("陈大文"));
+    w._set("name_en", "Chan Tai Man");
+    w._set("hkid", "A123456(3)");
+    w._set("phone", "51234567");
+    w._set("email", "tai.man@example.com.hk");
+    w._set("marital", QString::fromUtf8("已婚 Married"));
+    w._set("dob", "1990-05-17");
+    w._set("skills", "Word\n\nExcel  ");
+}
+
+void TestFormChanges::writeFile(const QByteArray &bytes)
+{
+    QFile file(QDir(dir->path()).filePath("hk_app_data.json"));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray TestFormChanges::fileBytes() const
+{
+    QFile file(QDir(dir->path()).filePath("hk_app_data.json"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<no file>");
+}
+
+QPushButton *TestFormChanges::button(MainWindow &w, const QString &text) const
+{
+    for (QPushButton *b : w.findChildren<QPushButton *>())
+        if (b->text() == text)
+            return b;
+    qWarning("no button %s", qPrintable(text));
+    return nullptr;
+}
+
+// Every editor's exact content, spaces included.
+QStringList TestFormChanges::contents(MainWindow &w) const
+{
+    QStringList texts;
+    for (const FieldSpec &f : ALL_FIELDS) {
+        QWidget *editor = w.findChild<QWidget *>(f.key);
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            texts << line->text();
+        else if (auto *text = qobject_cast<QTextEdit *>(editor))
+            texts << text->toPlainText();
+        else
+            texts << w._get(f.key);
+    }
+    return texts;
+}
+
+void TestFormChanges::wheelOverAnEditor_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("focused");
+    QTest::newRow("unfocused drop-down") << "marital" << false;
+    QTest::newRow("unfocused second drop-down") << "gender" << false;
+    QTest::newRow("unfocused date") << "dob" << false;
+    QTest::newRow("unfocused text box") << "remarks" << false;
+    QTest::newRow("focused drop-down takes it") << "marital" << true;
+    QTest::newRow("focused date takes it") << "dob" << true;
+}
+
+void TestFormChanges::wheelOverAnEditor()
+{
+    QFETCH(QString, key);
+    QFETCH(bool, focused);
+    window = newWindow();
+    window->_set("marital", QString::fromUtf8("已婚 Married"));
+    window->_set("gender", QString::fromUtf8("女 Female"));
+    window->_set("dob", "1990-05-17");
+    // Long enough to scroll on its own, and scrolled to its end, so that it could take the wheel.
+    window->_set("remarks", QStringLiteral("line\n").repeated(40));
+    auto *remarks = window->findChild<QTextEdit *>("remarks");
+    remarks->verticalScrollBar()->setValue(remarks->verticalScrollBar()->maximum());
+    QWidget *editor = window->findChild<QWidget *>(key);
+    QWidget *elsewhere = window->findChild<QWidget *>("school");
+    (focused ? editor : elsewhere)->setFocus();
+    QScrollBar *bar = window->findChild<QScrollArea *>("formScroll")->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    bar->setValue(bar->maximum());
+    const QString before = window->_get(key);
+    const int scrolled = bar->value();
+
+    // Upwards: the previous option, the next year, or the form's top.
+    QWidget *target = key == "remarks" ? remarks->viewport() : editor;
+    const QPointF at = QRectF(target->rect()).center();
+    QWheelEvent wheel(at, target->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    // notify(), as QTest does for mouse events: sendEvent() would make the
+    // event synthesized, and Qt does not pass those on to the parents.
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    qApp->notify(target, &wheel);
+
+    if (focused) {
+        QVERIFY(window->_get(key) != before);
+        QCOMPARE(bar->value(), scrolled);
+    } else {
+        QCOMPARE(window->_get(key), before);
+        QVERIFY2(bar->value() < scrolled, qPrintable(QString::number(bar->value())));
+        QCOMPARE(QApplication::focusWidget(), elsewhere);
+    }
+}
+
+void TestFormChanges::closing_data()
+{
+    QTest::addColumn<QString>("typed"); // into name_en by hand; empty types nothing
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("answer"); // -1: no question expected
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<bool>("writes");
+    QTest::newRow("nothing typed: closes at once") << "" << true << -1 << true << false;
+    QTest::newRow("typed and deleted again: closes at once") << "x\b" << true << -1 << true << false;
+    QTest::newRow("submit") << "n" << true << 0 << true << true;
+    QTest::newRow("submit refused: stays") << "n" << false << 0 << false << false;
+    QTest::newRow("discard") << "n" << true << 1 << true << false;
+    QTest::newRow("cancel") << "n" << true << 2 << false << false;
+}
+
+void TestFormChanges::closing()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, valid);
+    QFETCH(int, answer);
+    QFETCH(bool, closes);
+    QFETCH(bool, writes);
+    window = newWindow();
+    fillValid(*window);
+    window->_save();
+    shown.clear();
+    const QByteArray submitted = fileBytes();
+    if (!valid)
+        window->_set("email", "not an address");
+    auto *name = window->findChild<QLineEdit *>("name_en");
+    name->setFocus();
+    name->end(false);
+    for (const QChar c : typed) {
+        if (c == '\b')
+            QTest::keyClick(name, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(name, QString(c));
+    }
+    if (answer >= 0)
+        answers << answer;
+
+    QCOMPARE(window->close(), closes);
+    QCOMPARE(asked.size(), answer >= 0 ? 1 : 0);
+    if (answer >= 0) {
+        QCOMPARE(asked[0].title, QStringLiteral("尚未提交"));
+        QCOMPARE(asked[0].choices, QStringList({"提交", "不提交，关闭", "取消"}));
+    }
+    QCOMPARE(fileBytes() != submitted, writes);
+    if (writes)
+        QVERIFY(fileBytes().contains("Chan Tai Mann"));
+    QCOMPARE(shown, !valid ? QStringList{"无法提交"} : writes ? QStringList{"已提交"} : QStringList());
+}
+
+void TestFormChanges::importAsksBeforeReplacingTyping_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("import") << 0 << "Filed Name";
+    QTest::newRow("cancel") << 1 << "Typed";
+}
+
+void TestFormChanges::importAsksBeforeReplacingTyping()
+{
+    QFETCH(int, answer);
+    QFETCH(QString, expected);
+    writeFile(R"({"name_en": "Filed Name"})");
+    window = newWindow();
+    auto *name = window->findChild<QLineEdit *>("name_en");
+    name->clear();
+    QTest::keyClicks(name, "Typed");
+    answers << answer;
+    button(*window, "导入简历")->click();
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0].title, QStringLiteral("导入简历"));
+    QCOMPARE(asked[0].choices, QStringList({"导入", "取消"}));
+    QCOMPARE(window->_get("name_en"), expected);
+    QVERIFY(shown.isEmpty());
+
+    // The imported form has no unsubmitted changes: the next import asks nothing.
+    if (answer == 0) {
+        button(*window, "导入简历")->click();
+        QCOMPARE(asked.size(), 1);
+    }
+}
+
+void TestFormChanges::undoGivesBackTheWholeForm_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<bool>("byKeys");
+    QTest::newRow("clear, Ctrl+Z") << "清空" << true;
+    QTest::newRow("clear, the undo button") << "清空" << false;
+    QTest::newRow("import, Ctrl+Z") << "导入简历" << true;
+    QTest::newRow("import, the undo button") << "导入简历" << false;
+}
+
+void TestFormChanges::undoGivesBackTheWholeForm()
+{
+    QFETCH(QString, step);
+    QFETCH(bool, byKeys);
+    writeFile(R"({"position": "Filed", "gender": "女 Female", "dob": "2001-02-03", "skills": "Filed"})");
+    window = newWindow();
+    fillValid(*window);
+    window->_set("gender", QString::fromUtf8("男 Male"));
+    const QStringList before = contents(*window);
+    QPushButton *undo = button(*window, "撤销");
+    QVERIFY(!undo->isEnabled());
+
+    button(*window, step)->click();
+    QVERIFY(contents(*window) != before);
+    QVERIFY(undo->isEnabled());
+    QVERIFY(undo->toolTip().contains(step.left(2)));
+    if (byKeys) {
+        // From an editor that has nothing of its own to undo.
+        auto *position = window->findChild<QLineEdit *>("position");
+        position->setFocus();
+        QTest::keySequence(position, QKeySequence::Undo);
+    } else {
+        undo->click();
+    }
+    QCOMPARE(contents(*window), before);
+    QVERIFY(!undo->isEnabled());
+    QVERIFY(asked.isEmpty());
+    QVERIFY(shown.isEmpty());
+}
+
+void TestFormChanges::handEditEndsTheUndo()
+{
+    window = newWindow();
+    fillValid(*window);
+    button(*window, "清空")->click();
+    QPushButton *undo = button(*window, "撤销");
+    QVERIFY(undo->isEnabled());
+    auto *school = window->findChild<QLineEdit *>("school");
+    school->setFocus();
+    QTest::keyClicks(school, "HKU");
+    QVERIFY(!undo->isEnabled());
+    // Ctrl+Z now belongs to the editor's own typing; the cleared fields stay clear.
+    QTest::keySequence(school, QKeySequence::Undo);
+    QCOMPARE(school->text(), QString());
+    QCOMPARE(window->_get("name_cn"), QString());
+}
+
+void TestFormChanges::secondWindowOnTheSameFolder()
+{
+    fillValid(*(window = newWindow()));
+    window->_save();
+    auto first = newWindow();
+    auto second = newWindow();
+    first->_set("company", "First Ltd");
+    first->_save();
+    QVERIFY(asked.isEmpty());
+    const QByteArray firstBytes = fileBytes();
+
+    second->_set("company", "Second Ltd");
+    answers << 1;
+    second->_save();
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0].title, QStringLiteral("资料文件已被改动"));
+    QVERIFY(asked[0].text.contains(QDir::toNativeSeparators(second->DATA_FILE)));
+    QCOMPARE(asked[0].choices, QStringList({"替换", "取消"}));
+    QCOMPARE(fileBytes(), firstBytes);
+
+    answers << 0;
+    second->_save();
+    QVERIFY(fileBytes().contains("Second Ltd"));
+    // Once it wrote the file, the window knows it again.
+    second->_save();
+    QCOMPARE(asked.size(), 2);
+}
+
+void TestFormChanges::damagedFileIsNotReplacedSilently()
+{
+    const QByteArray damaged = R"({"name_en": "Kept", "school": )";
+    writeFile(damaged);
+    window = newWindow();
+    QCOMPARE(shown, QStringList{"载入失败"});
+    fillValid(*window);
+    answers << 1;
+    window->_save();
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0].title, QStringLiteral("资料文件未能载入"));
+    QCOMPARE(fileBytes(), damaged);
+    answers << 0;
+    window->_save();
+    QVERIFY(fileBytes().contains("Chan Tai Man"));
+}
+
+void TestFormChanges::refusedActionShowsTheFirstField_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("submit") << "提交";
+    QTest::newRow("export") << "导出 PDF";
+}
+
+void TestFormChanges::refusedActionShowsTheFirstField()
+{
+    QFETCH(QString, action);
+    window = newWindow();
+    fillValid(*window);
+    window->_set("name_cn", "");
+    auto *scroll = window->findChild<QScrollArea *>("formScroll");
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    window->findChild<QWidget *>("remarks")->setFocus();
+    button(*window, action)->click();
+    QVERIFY(!shown.isEmpty());
+    QWidget *first = window->findChild<QWidget *>("name_cn");
+    QCOMPARE(QApplication::focusWidget(), first);
+    const QRect inViewport(first->mapTo(scroll->viewport(), QPoint()), first->size());
+    QVERIFY2(scroll->viewport()->rect().contains(inViewport), qPrintable(QString::number(inViewport.y())));
+}
+
+void TestFormChanges::datesLoadExactly_data()
+{
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<bool>("loads");
+    QTest::newRow("the first day of year 1") << "0001-01-01" << true;
+    QTest::newRow("the day before Qt's default minimum") << "1752-09-13" << true;
+    QTest::newRow("Qt's default minimum") << "1752-09-14" << true;
+    QTest::newRow("the last day of year 9999") << "9999-12-31" << true;
+    QTest::newRow("a leap day") << "2024-02-29" << true;
+    QTest::newRow("year 0 does not exist") << "0000-06-01" << false;
+    QTest::newRow("no leap day") << "2023-02-29" << false;
+}
+
+void TestFormChanges::datesLoadExactly()
+{
+    QFETCH(QString, date);
+    QFETCH(bool, loads);
+    writeFile(QStringLiteral(R"({"dob": "%1", "available": "%1"})").arg(date).toUtf8());
+    window = newWindow();
+    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+    QCOMPARE(window->_get("dob"), loads ? date : today);
+    QCOMPARE(window->_get("available"), loads ? date : today);
+    QCOMPARE(window->findChild<QDateEdit *>("dob")->text(), loads ? date : today);
+}
+
+void TestFormChanges::askOnARealBox_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("Escape takes the cancelling choice") << int(Qt::Key_Escape) << 2;
+    QTest::newRow("Enter takes the first choice") << int(Qt::Key_Return) << 0;
+}
+
+void TestFormChanges::askOnARealBox()
+{
+    QFETCH(int, key);
+    QFETCH(int, expected);
+    Prompts::setAskHook({});
+    QString seenText;
+    QStringList looks;
+    QTimer::singleShot(0, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        seenText = box->text();
+        for (const QString &text : {"提交", "不提交，关闭", "取消"})
+            for (QAbstractButton *button : box->buttons())
+                if (button->text() == text)
+                    looks << button->objectName();
+        QTest::keyClick(box, Qt::Key(key));
+    });
+    const ModalWatchdog watchdog;
+    const int taken = Prompts::ask(nullptr, "t", "<b>plain</b>",
+                                   {{"提交", Prompts::Role::Accept},
+                                    {"不提交，关闭", Prompts::Role::Destructive},
+                                    {"取消", Prompts::Role::Reject}});
+    QVERIFY(watchdog.active());
+    QCOMPARE(seenText, QStringLiteral("<b>plain</b>"));
+    // Only the default choice looks primary.
+    QCOMPARE(looks, QStringList({QString(), "ghost", "ghost"}));
+    QCOMPARE(taken, expected);
+}
+
+QTEST_MAIN(TestFormChanges)
+#include "tst_form_changes.moc"

@@ -1,0 +1,187 @@
+#include "export/pdffont.h"
+#include "ui/mainwindow.h"
+#include "ui/printpreview.h"
+#include "ui/prompts.h"
+
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+// Printing as the window offers it: validation first, then the preview, from
+// which the user prints or cancels.
+class TestWindowPrint : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void buttonAfterTheExport();
+    void refusedBeforeThePreview();
+    void cancelledPreviewSaysNothing();
+    void previewPrintsTheExportedPages();
+    void printerErrorIsReported();
+
+private:
+    void fillRequired();
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<MainWindow> window;
+    QStringList titles, texts;
+    int previews = 0;
+    // What the stand-in for the user does in the preview.
+    std::function<bool(QPrinter *, const PrintPreview::Paint &)> user;
+};
+
+void TestWindowPrint::initTestCase()
+{
+    registerPdfFont(pdfFontPath());
+}
+
+void TestWindowPrint::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    titles.clear();
+    texts.clear();
+    previews = 0;
+    user = [](QPrinter *, const PrintPreview::Paint &) { return false; };
+    Prompts::setMessageHook([this](Prompts::Kind, const QString &title, const QString &text) {
+        titles << title;
+        texts << text;
+    });
+    PrintPreview::setHook([this](QPrinter *printer, const PrintPreview::Paint &paint) {
+        ++previews;
+        return user(printer, paint);
+    });
+    window = std::make_unique<MainWindow>(dir->path());
+}
+
+void TestWindowPrint::cleanup()
+{
+    window.reset();
+    Prompts::setMessageHook({});
+    PrintPreview::setHook({});
+}
+
+void TestWindowPrint::fillRequired()
+{
+    window->_set("position", "Clerk");
+    window->_set("name_cn", QString::fromUtf8("陈大文"));
+    window->_set("name_en", "Chan Tai Man");
+    window->_set("hkid", "A123456(3)");
+    window->_set("phone", "91234567");
+    window->_set("email", "a@b.hk");
+    window->_set("remarks", QString(3000, QChar(0x5b57)));
+}
+
+void TestWindowPrint::buttonAfterTheExport()
+{
+    QStringList row;
+    QPushButton *print = nullptr;
+    for (QPushButton *button : window->findChildren<QPushButton *>()) {
+        row << button->text();
+        if (button->text() == QStringLiteral("打印"))
+            print = button;
+    }
+    QVERIFY(print);
+    QCOMPARE(row.indexOf(QStringLiteral("打印")), row.indexOf(QStringLiteral("导出 PDF")) + 1);
+    QCOMPARE(print->objectName(), QStringLiteral("ghost"));
+    QCOMPARE(print->toolTip(), QKeySequence(QKeySequence::Print).toString(QKeySequence::NativeText));
+
+    fillRequired();
+    print->click();
+    QCOMPARE(previews, 1);
+}
+
+void TestWindowPrint::refusedBeforeThePreview()
+{
+    window->_print();
+    QCOMPARE(titles, QStringList{QStringLiteral("无法打印")});
+    QCOMPARE(texts.first().split('\n'), window->_validate());
+    QCOMPARE(previews, 0);
+}
+
+void TestWindowPrint::cancelledPreviewSaysNothing()
+{
+    if (!QFile::exists(pdfFontPath()))
+        QSKIP("The PDF font is not installed.");
+    fillRequired();
+    bool painted = false;
+    user = [&](QPrinter *printer, const PrintPreview::Paint &paint) {
+        // The preview draws on a printer of its own; here on a file.
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(dir->filePath("preview.pdf"));
+        paint(printer);
+        painted = true;
+        return false;
+    };
+    window->_print();
+    QVERIFY(painted);
+    QCOMPARE(previews, 1);
+    QVERIFY(titles.isEmpty());
+}
+
+void TestWindowPrint::previewPrintsTheExportedPages()
+{
+    if (!QFile::exists(pdfFontPath()))
+        QSKIP("The PDF font is not installed.");
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        QSKIP("The poppler tools are not installed.");
+    fillRequired();
+    const QString path = dir->filePath("printed.pdf");
+    user = [&](QPrinter *printer, const PrintPreview::Paint &paint) {
+        // The page as the export sets it, drawn from the paper's corner.
+        [&] {
+            QCOMPARE(printer->pageLayout().pageSize().id(), QPageSize::A4);
+            QCOMPARE(printer->pageLayout().orientation(), QPageLayout::Portrait);
+            QVERIFY(printer->fullPage());
+            QCOMPARE(printer->docName(), QStringLiteral("香港求职招聘申请表"));
+        }();
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(path);
+        paint(printer);
+        return true;
+    };
+    window->_print();
+    QCOMPARE(titles, QStringList());
+
+    QProcess text;
+    text.start("pdftotext", {"-enc", "UTF-8", path, "-"});
+    QVERIFY(text.waitForFinished(30000));
+    // pdftotext drops the spaces between Chinese and other characters.
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput()).remove(QLatin1Char(' '));
+    // The remark runs over onto a third page and says so there.
+    QCOMPARE(printed.count('\f'), 3);
+    QVERIFY(printed.contains(QStringLiteral("第3页/共3页")));
+    QVERIFY(printed.contains(QStringLiteral("备注（续）")));
+    QVERIFY(printed.contains(QStringLiteral("陈大文")));
+    QVERIFY(!QFile::exists(window->DATA_FILE));
+}
+
+void TestWindowPrint::printerErrorIsReported()
+{
+    if (!QFile::exists(pdfFontPath()))
+        QSKIP("The PDF font is not installed.");
+    fillRequired();
+    const QString path = dir->filePath("no/such/folder/printed.pdf");
+    user = [&](QPrinter *printer, const PrintPreview::Paint &paint) {
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(path);
+        paint(printer);
+        return true;
+    };
+    QTest::ignoreMessage(QtWarningMsg, "QPainter::begin(): Returned false");
+    window->_print();
+    QCOMPARE(titles, QStringList{QStringLiteral("打印失败")});
+    QVERIFY2(texts.first().contains(QDir::toNativeSeparators(path)), qPrintable(texts.first()));
+}
+
+QTEST_MAIN(TestWindowPrint)
+#include "tst_window_print.moc"
