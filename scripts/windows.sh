@@ -107,11 +107,13 @@ export WINEPATH="$(winpath "$qt/bin");$(winpath "$gcc_dlls");$(winpath "$pthread
 
 suite() {
     step "tests on the $1 platform"
-    WINEQT_QPA_PLATFORM=$1 ctest --test-dir "$build" --output-on-failure ${CTEST_ARGS:-} -j "$jobs" --timeout 300 -LE slow
+    WINEQT_QPA_PLATFORM=$1 ctest --test-dir "$build" --output-on-failure ${CTEST_ARGS:-} -j "$2" --timeout 300 -LE slow
 }
 
-suite offscreen
-suite windows
+suite offscreen "$jobs"
+# One at a time: windows on one display take the focus from each other, and
+# the suites wait for their window to become active.
+suite windows 1
 
 # --- the zip -----------------------------------------------------------------
 step "packing the zip"
