@@ -34,7 +34,7 @@ int main(int argc, char *argv[])
     enableHighDpiScaling();
     QApplication app(argc, argv);
     qtHandler = qInstallMessageHandler(dropPlatformNoise);
-    registerPdfFont(QString::fromUtf8(FONT_PATH));
+    registerPdfFont(pdfFontPath());
     applyTheme(app);
     // Submit and import report through boxes; nobody is there to close them.
     Prompts::setMessageHook([](Prompts::Kind, const QString &, const QString &) {});

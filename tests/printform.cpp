@@ -32,7 +32,7 @@ int main(int argc, char *argv[])
     }
     const QJsonObject form = QJsonDocument::fromJson(file.readAll()).object();
 
-    registerPdfFont(QString::fromUtf8(FONT_PATH));
+    registerPdfFont(pdfFontPath());
     QString family;
     QString error;
     const std::optional<PdfDocument> doc

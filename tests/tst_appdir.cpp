@@ -45,6 +45,12 @@ void TestAppDir::folderOfProgram_data()
     QTest::newRow("windows drive root") << "C:\\hkjobform.exe"
                                         << "D:/"
                                         << "C:/x/y.exe" << true << "C:/";
+    QTest::newRow("windows root-relative") << "\\Apps\\Form\\hkjobform.exe"
+                                           << "C:\\Users\\u"
+                                           << "C:/x/y.exe" << true << "C:/Apps/Form";
+    QTest::newRow("windows root-relative on a share") << "\\Apps\\hkjobform.exe"
+                                                      << "//server/share/Users/u"
+                                                      << "C:/x/y.exe" << true << "//server/share/Apps";
     QTest::newRow("windows bare name") << "hkjobform.exe"
                                        << "C:/Users/u"
                                        << "C:\\Program Files\\Form\\hkjobform.exe" << true << "C:/Program Files/Form";

@@ -11,6 +11,9 @@
 #include <cerrno>
 #include <cstring>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #include <unistd.h>
@@ -102,10 +105,29 @@ bool describesFailureOf(const QString &error, const QString &path, const QString
            && error.mid(error.indexOf(file) + file.size()).contains(reason);
 }
 
-// What the system says for an errno, as Qt's error strings quote it.
+// What the system says for an error code, as Qt's error strings quote it.
 QString systemReason(int code)
 {
-    return QString::fromLocal8Bit(std::strerror(code));
+    return qt_error_string(code);
+}
+
+// A missing file and a missing folder: one errno on Unix, two codes on Windows.
+int noSuchFile()
+{
+#ifdef Q_OS_WIN
+    return ERROR_FILE_NOT_FOUND;
+#else
+    return ENOENT;
+#endif
+}
+
+int noSuchFolder()
+{
+#ifdef Q_OS_WIN
+    return ERROR_PATH_NOT_FOUND;
+#else
+    return ENOENT;
+#endif
 }
 
 // Python's json module decodes each of the files (joined by NUL bytes, which
@@ -421,7 +443,7 @@ void TestDataFile::readFailures_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("reason");
     const QString notAFile = u8("这不是普通文件。");
-    QTest::newRow("no such file") << "missing.json" << systemReason(ENOENT);
+    QTest::newRow("no such file") << "missing.json" << systemReason(noSuchFile());
     QTest::newRow("a folder") << "folder.json" << u8("这是一个文件夹，不是文件。");
     // Opening a pipe would wait for a writer for ever, reading the device would never end.
     QTest::newRow("a named pipe") << "pipe.json" << notAFile;
@@ -489,7 +511,7 @@ void TestDataFile::writeFailures_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("size");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("folder does not exist") << "missing/data.json" << 3 << systemReason(ENOENT);
+    QTest::newRow("folder does not exist") << "missing/data.json" << 3 << systemReason(noSuchFolder());
     QTest::newRow("name taken by a folder") << "taken" << 3 << "Filename refers to a directory";
     QTest::newRow("one byte over the size limit")
         << "data.json" << int(MAX_DATA_FILE_SIZE) + 1 << u8("大小约 17 MB，超过了资料文件 16 MB 的上限。");

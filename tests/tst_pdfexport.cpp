@@ -1,3 +1,4 @@
+#include "export/fontcollection.h"
 #include "export/pdfdocument.h"
 #include "export/pdffont.h"
 #include "export/pdflayout.h"
@@ -145,19 +146,24 @@ private:
     QString m_pdf;
     double m_ascentShare = 0;
     QHash<QString, QString> m_values;
+    bool m_poppler = false;
 };
+
+#define NEEDS_POPPLER()                                                                                                \
+    if (!m_poppler)                                                                                                    \
+    QSKIP("The poppler tools are not installed.")
 
 void TestPdfExport::initTestCase()
 {
-    if (!QFileInfo(QString::fromUtf8(FONT_PATH)).isFile())
+    if (!QFileInfo(pdfFontPath()).isFile())
         QSKIP("The PDF font is not installed.");
-    for (const char *tool : {"pdfinfo", "pdffonts", "pdftotext"}) {
-        if (QStandardPaths::findExecutable(tool).isEmpty())
-            QSKIP("The poppler tools are not installed.");
-    }
+    // Without poppler (under Wine, say) the checks of the writer's own results still run.
+    m_poppler = true;
+    for (const char *tool : {"pdfinfo", "pdffonts", "pdftotext"})
+        m_poppler = m_poppler && !QStandardPaths::findExecutable(tool).isEmpty();
     QVERIFY(m_dir.isValid());
 
-    registerPdfFont(QString::fromUtf8(FONT_PATH));
+    registerPdfFont(pdfFontPath());
     QString error;
     QVERIFY2(loadPdfFont(PDF_FONT_NAME, &m_family, &error), qPrintable(error));
 
@@ -173,14 +179,18 @@ void TestPdfExport::initTestCase()
 
 void TestPdfExport::firstFaceOfTheCollection()
 {
+    // Windows' font engine opens no collection itself, so read face 0 out of it.
+    QFile file(pdfFontPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
     QRawFont firstFace;
-    firstFace.loadFromFile(QString::fromUtf8(FONT_PATH), 10, QFont::PreferNoHinting);
+    firstFace.loadFromData(collectionFace(file.readAll()), 10, QFont::PreferNoHinting);
     QVERIFY(firstFace.isValid());
     QCOMPARE(m_family, firstFace.familyName());
 }
 
 void TestPdfExport::documentInfo()
 {
+    NEEDS_POPPLER();
     QHash<QString, QString> info;
     for (const QString &line : poppler("pdfinfo", {m_pdf}).split('\n')) {
         const int colon = line.indexOf(':');
@@ -194,6 +204,7 @@ void TestPdfExport::documentInfo()
 
 void TestPdfExport::oneEmbeddedSubsetFont()
 {
+    NEEDS_POPPLER();
     QStringList fonts = poppler("pdffonts", {m_pdf}).split('\n', Qt::SkipEmptyParts).mid(2);
     QCOMPARE(fonts.size(), 1);
     // name, "CID", "TrueType", encoding, emb, sub, uni, object, generation
@@ -210,12 +221,12 @@ void TestPdfExport::oneEmbeddedSubsetFont()
     const QByteArray bytes = pdf.readAll();
     const QString text = QString::fromLatin1(bytes.constData(), bytes.size());
     QVERIFY(QRegularExpression("/FontName /[A-Z]{6}\\+").match(text).hasMatch());
-    QVERIFY2(bytes.size() * 20 < QFileInfo(QString::fromUtf8(FONT_PATH)).size(),
-             qPrintable(QString::number(bytes.size())));
+    QVERIFY2(bytes.size() * 20 < QFileInfo(pdfFontPath()).size(), qPrintable(QString::number(bytes.size())));
 }
 
 void TestPdfExport::textComesBack()
 {
+    NEEDS_POPPLER();
     const PdfDocument doc = layout();
     QStringList expected;
     for (const PdfPage &page : doc.pages()) {
@@ -242,6 +253,7 @@ void TestPdfExport::textComesBack()
 
 void TestPdfExport::runsStandWhereLaidOut()
 {
+    NEEDS_POPPLER();
     const PdfDocument::Measure measure = pdfTextMeasure(m_family);
     const QVector<Word> found = words();
     const PdfDocument doc = layout();
@@ -267,6 +279,7 @@ void TestPdfExport::runsStandWhereLaidOut()
 
 void TestPdfExport::columns()
 {
+    NEEDS_POPPLER();
     const QVector<Word> found = words();
     // A label or title is found by its first word, a value, which may wrap, by its first line.
     auto at = [&](double x, const std::function<bool(const QString &)> &matches, const Word *line = nullptr) {
@@ -298,6 +311,7 @@ void TestPdfExport::columns()
 
 void TestPdfExport::valueLinesFitTheColumn()
 {
+    NEEDS_POPPLER();
     const PdfDocument::Measure measure = pdfTextMeasure(m_family);
     const PdfDocument doc = layout();
     const QVector<Word> found = words();
@@ -406,7 +420,7 @@ void TestPdfExport::unusableFontFile_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QByteArray>("contents");
 
-    QFile font(QString::fromUtf8(FONT_PATH));
+    QFile font(pdfFontPath());
     QVERIFY(font.open(QIODevice::ReadOnly));
     const QByteArray head = font.read(4096);
 
@@ -450,7 +464,7 @@ void TestPdfExport::fontIsReadOnFirstUse()
     registerPdfFont(path, "LATER");
 
     QVERIFY(QFile::remove(path));
-    QVERIFY(QFile::copy(QString::fromUtf8(FONT_PATH), path));
+    QVERIFY(QFile::copy(pdfFontPath(), path));
     QString family;
     QString error;
     QVERIFY2(loadPdfFont("LATER", &family, &error), qPrintable(error));

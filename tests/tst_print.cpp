@@ -99,14 +99,14 @@ private:
 
 void TestPrint::initTestCase()
 {
-    if (!QFileInfo(QString::fromUtf8(FONT_PATH)).isFile())
+    if (!QFileInfo(pdfFontPath()).isFile())
         QSKIP("The PDF font is not installed.");
     for (const char *tool : {"pdfinfo", "pdftotext", "pdftoppm"}) {
         if (QStandardPaths::findExecutable(tool).isEmpty())
             QSKIP("The poppler tools are not installed.");
     }
     QVERIFY(m_dir.isValid());
-    registerPdfFont(QString::fromUtf8(FONT_PATH));
+    registerPdfFont(pdfFontPath());
     QString error;
     QVERIFY2(loadPdfFont(PDF_FONT_NAME, &m_family, &error), qPrintable(error));
     m_values = filledForm();

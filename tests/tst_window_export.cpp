@@ -83,7 +83,7 @@ private:
 
 void TestWindowExport::initTestCase()
 {
-    registerPdfFont(QString::fromUtf8(FONT_PATH));
+    registerPdfFont(pdfFontPath());
 }
 
 void TestWindowExport::init()
@@ -168,7 +168,7 @@ void TestWindowExport::cancelledDialogDoesNothing()
 
 void TestWindowExport::exportWritesTheChosenFile()
 {
-    if (!QFile::exists(QString::fromUtf8(FONT_PATH)))
+    if (!QFile::exists(pdfFontPath()))
         QSKIP("The PDF font is not installed.");
     if (QStandardPaths::findExecutable("pdftotext").isEmpty())
         QSKIP("poppler's pdftotext is not installed.");
@@ -209,7 +209,7 @@ void TestWindowExport::nameWithoutSuffixGetsPdf()
     QFETCH(bool, existing);
     QFETCH(int, askAnswer);
     QFETCH(bool, written);
-    if (!QFile::exists(QString::fromUtf8(FONT_PATH)))
+    if (!QFile::exists(pdfFontPath()))
         QSKIP("The PDF font is not installed.");
     fillRequired();
     const QString target = dir->filePath(QStringLiteral("cv.pdf"));
@@ -238,7 +238,7 @@ void TestWindowExport::nameWithoutSuffixGetsPdf()
 
 void TestWindowExport::failedExportIsReported()
 {
-    if (!QFile::exists(QString::fromUtf8(FONT_PATH)))
+    if (!QFile::exists(pdfFontPath()))
         QSKIP("The PDF font is not installed.");
     fillRequired();
     answer = dir->filePath("missing/out.pdf");

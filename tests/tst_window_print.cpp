@@ -42,7 +42,7 @@ private:
 
 void TestWindowPrint::initTestCase()
 {
-    registerPdfFont(QString::fromUtf8(FONT_PATH));
+    registerPdfFont(pdfFontPath());
 }
 
 void TestWindowPrint::init()
@@ -110,7 +110,7 @@ void TestWindowPrint::refusedBeforeThePreview()
 
 void TestWindowPrint::cancelledPreviewSaysNothing()
 {
-    if (!QFile::exists(QString::fromUtf8(FONT_PATH)))
+    if (!QFile::exists(pdfFontPath()))
         QSKIP("The PDF font is not installed.");
     fillRequired();
     bool painted = false;
@@ -130,7 +130,7 @@ void TestWindowPrint::cancelledPreviewSaysNothing()
 
 void TestWindowPrint::previewPrintsTheExportedPages()
 {
-    if (!QFile::exists(QString::fromUtf8(FONT_PATH)))
+    if (!QFile::exists(pdfFontPath()))
         QSKIP("The PDF font is not installed.");
     if (QStandardPaths::findExecutable("pdftotext").isEmpty())
         QSKIP("The poppler tools are not installed.");
@@ -167,7 +167,7 @@ void TestWindowPrint::previewPrintsTheExportedPages()
 
 void TestWindowPrint::printerErrorIsReported()
 {
-    if (!QFile::exists(QString::fromUtf8(FONT_PATH)))
+    if (!QFile::exists(pdfFontPath()))
         QSKIP("The PDF font is not installed.");
     fillRequired();
     const QString path = dir->filePath("no/such/folder/printed.pdf");

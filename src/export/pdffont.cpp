@@ -1,5 +1,8 @@
 #include "export/pdffont.h"
 
+#include "export/fontcollection.h"
+#include "export/fontfolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,18 +28,22 @@ QHash<QString, Registration> &registrations()
     return fonts;
 }
 
-// Qt lists the families of all faces of a collection in no promised order;
-// a raw font opens the first face alone. Empty when the file is no font with
+// The family of a font file's only face. Empty when it is no font with
 // TrueType outlines, the only kind the PDF writer embeds as a subset.
-QStringList faceZeroFamilies(const QString &path)
+QString familyOf(const QByteArray &face)
 {
-    const QRawFont face(path, 10);
-    if (!face.isValid() || face.fontTable("glyf").isEmpty())
+    const QRawFont raw(face, 10);
+    if (!raw.isValid() || raw.fontTable("glyf").isEmpty())
         return {};
-    return {face.familyName()};
+    return raw.familyName();
 }
 
 } // namespace
+
+QString pdfFontPath()
+{
+    return fontFileIn(QString::fromUtf8(FONT_PATH), systemFontsFolder());
+}
 
 void registerPdfFont(const QString &path, const QString &name)
 {
@@ -62,21 +69,24 @@ bool loadPdfFont(const QString &name, QString *family, QString *error)
         *error = QStringLiteral("无法读取字体文件 %1：%2").arg(shownPath, file.errorString());
         return false;
     }
+    // Windows' own font engine opens no collection, and the window keeps that
+    // engine for its look; face 0 on its own opens everywhere.
+    const QByteArray face = collectionFace(file.readAll());
     file.close();
-    const QStringList faceNames = faceZeroFamilies(it->path);
-    if (faceNames.isEmpty()) {
+    const QString faceName = face.isEmpty() ? QString() : familyOf(face);
+    if (faceName.isEmpty()) {
         *error = QStringLiteral("字体文件 %1 不是 TrueType 字体或字体集。").arg(shownPath);
         return false;
     }
 
-    const int id = QFontDatabase::addApplicationFont(it->path);
+    const int id = QFontDatabase::addApplicationFontFromData(face);
     if (id < 0) {
         *error = QStringLiteral("无法载入字体文件 %1。").arg(shownPath);
         return false;
     }
     QString loaded;
     for (const QString &candidate : QFontDatabase::applicationFontFamilies(id)) {
-        if (faceNames.contains(candidate, Qt::CaseInsensitive)) {
+        if (candidate.compare(faceName, Qt::CaseInsensitive) == 0) {
             loaded = candidate;
             break;
         }

@@ -5,8 +5,12 @@
 #include <QFont>
 #include <QString>
 
-/// The font file whose first face sets the exported PDF.
+/// The font file whose first face sets the exported PDF, as configured: an
+/// absolute path, or a file name in the system's font folder (on Windows).
 extern const char FONT_PATH[];
+
+/// FONT_PATH as a path on this machine.
+QString pdfFontPath();
 
 /// The name the export's font is registered under.
 inline constexpr char PDF_FONT_NAME[] = "MSYH";

@@ -12,6 +12,16 @@ bool isAbsolute(const QString &path, HostSystem system)
     return path.startsWith('/');
 }
 
+// The drive ("C:") or share ("//server/share") a Windows path lies on.
+QString rootOf(const QString &path)
+{
+    if (!path.startsWith(QLatin1String("//")))
+        return path.left(2);
+    const int share = path.indexOf('/', 2);
+    const int end = share < 0 ? -1 : path.indexOf('/', share + 1);
+    return end < 0 ? path : path.left(end);
+}
+
 QString folderOf(const QString &path)
 {
     const int slash = path.lastIndexOf('/');
@@ -33,6 +43,13 @@ QString applicationDir(const QString &argv0, const QString &cwd, const QString &
     const QString program = slashes(argv0);
     if (!program.contains('/') && !(system == HostSystem::Windows && program.contains(':')))
         return folderOf(QDir::cleanPath(slashes(reportedExe)));
-    const QString absolute = isAbsolute(program, system) ? program : slashes(cwd) + '/' + program;
+    QString absolute = program;
+    if (system == HostSystem::Windows && program.startsWith('/') && !isAbsolute(program, system))
+        absolute = rootOf(slashes(cwd)) + program; // "\Apps\x.exe" lies on the working folder's drive
+    else if (!isAbsolute(program, system))
+        absolute = slashes(cwd) + '/' + program;
+    // A share's leading "//" would be cleaned to one slash off Windows.
+    if (system == HostSystem::Windows && absolute.startsWith(QLatin1String("//")))
+        return '/' + folderOf(QDir::cleanPath(absolute.mid(1)));
     return folderOf(QDir::cleanPath(absolute));
 }

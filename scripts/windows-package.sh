@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Packs the cross-built program as a portable zip: one folder holding the
+# program, the DLLs it imports that Windows does not have, the Qt plugins it
+# loads and a short read-me.
+#   scripts/windows-package.sh PROGRAM.exe QT_DIR OUT.zip DLL_DIR...
+# A DLL is shipped when it lies in QT_DIR/bin or one of the DLL_DIRs;
+# any other import is the system's own.
+set -euo pipefail
+program=$1
+qt=$2
+zip_out=$3
+shift 3
+dll_dirs=("$qt/bin" "$@")
+here=$(cd "$(dirname "$0")/.." && pwd)
+
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+folder=$stage/hkjobform
+mkdir -p "$folder"
+cp "$program" "$folder/"
+
+# The plugins the program loads: the platform, the native style, and the
+# printer support once the program links Qt's print support.
+plugins=(platforms/qwindows.dll styles/qwindowsvistastyle.dll)
+imports() { x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^\s*DLL Name: //p'; }
+if imports "$program" | grep -qix 'Qt5PrintSupport.dll'; then
+    plugins+=(printsupport/windowsprintersupport.dll)
+fi
+for plugin in "${plugins[@]}"; do
+    mkdir -p "$folder/$(dirname "$plugin")"
+    cp "$qt/plugins/$plugin" "$folder/$plugin"
+done
+
+# Every import of every shipped file, as a deployment tool walks them.
+queue=("$folder/$(basename "$program")")
+for plugin in "${plugins[@]}"; do queue+=("$folder/$plugin"); done
+declare -A seen=()
+while [ ${#queue[@]} -gt 0 ]; do
+    file=${queue[0]}
+    queue=("${queue[@]:1}")
+    while read -r dll; do
+        key=${dll,,}
+        [ -z "${seen[$key]:-}" ] || continue
+        seen[$key]=1
+        for dir in "${dll_dirs[@]}"; do
+            found=$(find "$dir" -maxdepth 1 -iname "$dll" -print -quit)
+            if [ -n "$found" ]; then
+                cp "$found" "$folder/"
+                queue+=("$folder/$(basename "$found")")
+                break
+            fi
+        done
+    done < <(imports "$file" | tr -d '\r')
+done
+
+# Read-me with Windows line breaks, for Notepad.
+sed 's/$/\r/' "$here/scripts/windows-readme.txt" >"$folder/README.txt"
+
+rm -f "$zip_out"
+(cd "$stage" && zip -qr -9 "$zip_out" hkjobform)
+echo "$zip_out: $(du -k "$zip_out" | cut -f1) KB"
+(cd "$folder" && find . -type f | sort | sed 's|^\./|  |')

@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# Tries the portable zip as a user would get it, in a fresh Wine prefix on the
+# real windows platform: unpack it, start the program from another folder,
+# fill in the required fields and submit (the data file lands beside the
+# program, with CR LF), export a PDF, restart (the form comes back: a second
+# export shows the same values). The window is driven with xdotool.
+#   tests/windows_zip.sh ZIP
+# Needs WINEPREFIX (a fresh prefix with the export font in its Fonts folder)
+# and DISPLAY (an X server without a window manager; one is started here).
+set -euo pipefail
+zip=$1
+drive=$WINEPREFIX/drive_c
+shots=$(realpath -m "${ZIP_SHOTS:-$(mktemp -d)}")
+mkdir -p "$shots"
+export WINEDEBUG=-all
+
+unzip -q "$zip" -d "$drive"
+program='C:\hkjobform\hkjobform.exe'
+folder=$drive/hkjobform
+[ ! -e "$folder/hk_app_data.json" ]
+
+openbox >/dev/null 2>&1 &
+wm=$!
+trap 'kill $wm 2>/dev/null || true; wineserver -k 2>/dev/null || true' EXIT
+
+fail() {
+    echo "windows zip: $*" >&2
+    import -window root "$shots/failure.png" 2>/dev/null && echo "screen: $shots/failure.png" >&2
+    exit 1
+}
+
+# The window named $1, waited for up to 60 s.
+window() {
+    local id=""
+    for _ in $(seq 600); do
+        id=$(xdotool search --name "^$1\$" 2>/dev/null | tail -1) && [ -n "$id" ] && break
+        sleep 0.1
+    done
+    [ -n "$id" ] || fail "no window \"$1\""
+    echo "$id"
+}
+
+gone() {
+    for _ in $(seq 300); do
+        xdotool search --name "^$1\$" >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    fail "window \"$1\" stays open"
+}
+
+key() {
+    xdotool key --clearmodifiers "$@"
+    sleep 0.3
+}
+
+# Starts the program from the users folder, through its full Windows path.
+start() {
+    (cd "$drive/users" && wine "$program" >"$shots/program.log" 2>&1) &
+    main=$(window "Wendrel App")
+    xdotool windowactivate --sync "$main" 2>/dev/null || true
+    sleep 2
+}
+
+export_pdf() {
+    key ctrl+e
+    dialog=$(xdotool getactivewindow)
+    sleep 1
+    # The name field holds a proposed name: replace it.
+    key End shift+Home
+    xdotool type --delay 30 "$1"
+    key Return
+    done_box=$(window "完成")
+    import -window root "$shots/$2-done.png"
+    xdotool windowactivate --sync "$done_box" 2>/dev/null || true
+    key Return
+    gone "完成"
+    : "$dialog"
+}
+
+start
+import -window root "$shots/started.png"
+# Focus starts in the first field; Tab walks the fields in form order.
+# position, salary, available, name_cn, name_en, gender, dob, hkid,
+# nationality, marital, phone, email
+fill() {
+    local values=("Clerk" "" "" "Chan Tai Man" "CHAN Tai Man" "" "" "A123456(3)" "" "" "91234567" "chan@example.hk")
+    for value in "${values[@]}"; do
+        [ -z "$value" ] || xdotool type --delay 20 "$value"
+        key Tab
+    done
+}
+fill
+key ctrl+s
+submitted=$(window "已提交")
+import -window root "$shots/submitted.png"
+xdotool windowactivate --sync "$submitted" 2>/dev/null || true
+key Return
+gone "已提交"
+
+data=$folder/hk_app_data.json
+[ -f "$data" ] || fail "no data file beside the program"
+grep -q '"hkid": "A123456(3)"' "$data" || fail "the data file lacks the identity card number"
+lines=$(wc -l <"$data")
+crlf=$(grep -c $'\r$' "$data" || true)
+[ "$lines" -gt 0 ] && [ "$crlf" -eq "$lines" ] || fail "not every line of the data file ends in CR LF ($crlf of $lines)"
+echo "data file beside the program: $(wc -c <"$data") bytes, $lines CR LF line breaks"
+
+export_pdf 'C:\users\first.pdf' first
+key alt+F4
+gone "Wendrel App"
+wineserver -w
+
+start
+import -window root "$shots/restarted.png"
+export_pdf 'C:\users\second.pdf' second
+key alt+F4
+gone "Wendrel App"
+
+for pdf in first second; do
+    file=$drive/users/$pdf.pdf
+    [ -s "$file" ] || fail "no $pdf.pdf"
+    fonts=$(pdffonts "$file" | tail -n +3)
+    [ "$(echo "$fonts" | wc -l)" -eq 1 ] || fail "$pdf.pdf does not use exactly one font: $fonts"
+    # name, type (two words), encoding, emb, sub, uni, object, generation
+    echo "$fonts" | awk '$(NF-7)=="CID" && $(NF-6)=="TrueType" && $(NF-4)=="yes" && $(NF-2)=="yes" {ok=1} END {exit !ok}' ||
+        fail "$pdf.pdf: the font is no embedded CID TrueType font with a ToUnicode map: $fonts"
+    # Qt writes no subset tag into the font's name, so pdffonts says "no"
+    # under sub; the size shows the subset: the face alone is megabytes.
+    [ "$(wc -c <"$file")" -lt 200000 ] || fail "$pdf.pdf is too large for a subset font"
+    text=$(pdftotext -enc UTF-8 "$file" -)
+    for value in "Clerk" "Chan Tai Man" "CHAN Tai Man" "A123456(3)" "91234567" "chan@example.hk" "申请职位"; do
+        grep -qF "$value" <<<"$text" || fail "$pdf.pdf lacks \"$value\""
+    done
+    pdftoppm -png -r 60 -f 1 -l 1 "$file" "$shots/$pdf"
+    echo "$pdf.pdf: $(wc -c <"$file") bytes, $(pdfinfo "$file" | awk '/^Pages:/ {print $2}') pages; font: $(echo "$fonts" | awk '{print $1}')"
+done
+echo "windows zip: passed (screens in $shots)"
