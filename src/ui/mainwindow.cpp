@@ -89,6 +89,17 @@ void MainWindow::_build_ui()
     }
     // A window taller than the form keeps the groups packed at the top.
     bodyLayout->addStretch(1);
+    // A label that starts with the asterisk can come out of font fallback
+    // taller than one in Chinese alone (Windows' fonts do it by 3 px); one
+    // height for all keeps the editors of a row level.
+    const QList<QLabel *> fieldLabels = body->findChildren<QLabel *>(QStringLiteral("fieldLabel"));
+    int labelHeight = 0;
+    for (QLabel *label : fieldLabels) {
+        label->ensurePolished();
+        labelHeight = std::max(labelHeight, label->sizeHint().height());
+    }
+    for (QLabel *label : fieldLabels)
+        label->setFixedHeight(labelHeight);
     root->addWidget(scroll, 1);
 
     auto *buttons = new QHBoxLayout;
@@ -206,6 +217,7 @@ QWidget *MainWindow::_make_field(const QString &key, const QString &zh, const QS
     layout->setSpacing(0);
 
     auto *zhLabel = new QLabel(cell);
+    zhLabel->setObjectName(QStringLiteral("fieldLabel"));
     zhLabel->setTextFormat(Qt::RichText);
     zhLabel->setText(req ? QStringLiteral("<span style=\"color:#f85149\">*</span> ") + zh.toHtmlEscaped()
                          : zh.toHtmlEscaped());

@@ -41,7 +41,8 @@ QScrollBar::add-line, QScrollBar::sub-line { height: 0px; }
 // small images in the two colours of the palette. The focus ring replaces the
 // style's faint dotted box and takes its two pixels from the padding, so a
 // focused button keeps its size; on the blue primary button a blue ring
-// would hardly show, so that one is light.
+// would hardly show, so that one is light. The Windows styles fill a scroll
+// bar's track with a checkered brush unless told otherwise.
 const char CONTROLS_STYLE[] = R"(
 QComboBox::drop-down, QDateEdit::drop-down { width: 26px; }
 QComboBox::down-arrow, QDateEdit::down-arrow { image: url(:/theme/arrow.png); width: 10px; height: 6px; }
@@ -51,6 +52,7 @@ QPushButton#ghost:focus { border: 2px solid #58a6ff; padding: 7px 19px; }
 QScrollBar:horizontal { background: #0d1117; height: 10px; }
 QScrollBar::handle:horizontal { background: #30363d; border-radius: 5px; min-width: 30px; }
 QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0px; }
+QScrollBar::add-page, QScrollBar::sub-page { background: #0d1117; }
 )";
 
 // Added after STYLE, which they must follow: a marked editor stays red while it has the focus.
