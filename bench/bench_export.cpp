@@ -13,15 +13,6 @@
 
 namespace {
 
-QString pdfFamily()
-{
-    QString family;
-    QString error;
-    if (!loadPdfFont(QString::fromLatin1(PDF_FONT_NAME), &family, &error))
-        throw std::runtime_error(error.toStdString());
-    return family;
-}
-
 QByteArray written(const PdfDocument &doc, const QString &family)
 {
     QBuffer buffer;

@@ -21,15 +21,6 @@
 
 namespace {
 
-QString pdfFamily()
-{
-    QString family;
-    QString error;
-    if (!loadPdfFont(QString::fromLatin1(PDF_FONT_NAME), &family, &error))
-        throw std::runtime_error(error.toStdString());
-    return family;
-}
-
 // Once the modal dialog's own event loop runs, its first frame is drawn and
 // it is closed, as a user who looked at it would.
 void closeOnceShown()

@@ -1,5 +1,7 @@
 #include "forms.h"
 
+#include "export/pdffont.h"
+
 #include <QFile>
 #include <QHash>
 
@@ -61,4 +63,13 @@ FormRecord withRemarks(int length)
             value = remarks;
     }
     return record;
+}
+
+QString pdfFamily()
+{
+    QString family;
+    QString error;
+    if (!loadPdfFont(QString::fromLatin1(PDF_FONT_NAME), &family, &error))
+        throw std::runtime_error(error.toStdString());
+    return family;
 }

@@ -16,3 +16,6 @@ FormRecord grownForm(qint64 totalBytes);
 /// The filled form with a remarks value of exactly length characters:
 /// Chinese and English sentences in paragraphs of a few hundred characters.
 FormRecord withRemarks(int length);
+
+/// The family of the PDF font, loaded as the export loads it; throws when it cannot be.
+QString pdfFamily();
