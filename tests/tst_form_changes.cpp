@@ -22,6 +22,8 @@
 // The applicant's answers change only by their own hand: the wheel, closing,
 // import, clear and undo, a data file changed elsewhere, refused submits and
 // the date range, all through the real widgets.
+Q_DECLARE_METATYPE(Prompts::Choice)
+
 class TestFormChanges : public QObject
 {
     Q_OBJECT
@@ -450,38 +452,45 @@ void TestFormChanges::datesLoadExactly()
 
 void TestFormChanges::askOnARealBox_data()
 {
+    const QList<Prompts::Choice> close = {
+        {"提交", Prompts::Role::Accept}, {"不提交，关闭", Prompts::Role::Destructive}, {"取消", Prompts::Role::Reject}};
+    const QList<Prompts::Choice> replace = {{"替换", Prompts::Role::Destructive}, {"取消", Prompts::Role::Reject}};
+    QTest::addColumn<QList<Prompts::Choice>>("choices");
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("expected");
-    QTest::newRow("Escape takes the cancelling choice") << int(Qt::Key_Escape) << 2;
-    QTest::newRow("Enter takes the first choice") << int(Qt::Key_Return) << 0;
+    QTest::addColumn<QStringList>("looks");
+    const QStringList closeLooks{QString(), "ghost", "ghost"};
+    const QStringList replaceLooks{"ghost", QString()};
+    QTest::newRow("Escape takes the cancelling choice") << close << int(Qt::Key_Escape) << 2 << closeLooks;
+    QTest::newRow("Enter takes the first choice") << close << int(Qt::Key_Return) << 0 << closeLooks;
+    QTest::newRow("Enter never takes a destructive choice") << replace << int(Qt::Key_Return) << 1 << replaceLooks;
 }
 
 void TestFormChanges::askOnARealBox()
 {
+    QFETCH(QList<Prompts::Choice>, choices);
     QFETCH(int, key);
     QFETCH(int, expected);
+    QFETCH(QStringList, looks);
     Prompts::setAskHook({});
     QString seenText;
-    QStringList looks;
+    QStringList seenLooks;
     QTimer::singleShot(0, this, [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         QVERIFY(box);
         seenText = box->text();
-        for (const QString &text : {"提交", "不提交，关闭", "取消"})
+        for (const Prompts::Choice &choice : choices)
             for (QAbstractButton *button : box->buttons())
-                if (button->text() == text)
-                    looks << button->objectName();
+                if (button->text() == choice.text)
+                    seenLooks << button->objectName();
         QTest::keyClick(box, Qt::Key(key));
     });
     const ModalWatchdog watchdog;
-    const int taken = Prompts::ask(nullptr, "t", "<b>plain</b>",
-                                   {{"提交", Prompts::Role::Accept},
-                                    {"不提交，关闭", Prompts::Role::Destructive},
-                                    {"取消", Prompts::Role::Reject}});
+    const int taken = Prompts::ask(nullptr, "t", "<b>plain</b>", choices);
     QVERIFY(watchdog.active());
     QCOMPARE(seenText, QStringLiteral("<b>plain</b>"));
-    // Only the default choice looks primary.
-    QCOMPARE(looks, QStringList({QString(), "ghost", "ghost"}));
+    // Only the choice that Enter takes looks primary.
+    QCOMPARE(seenLooks, looks);
     QCOMPARE(taken, expected);
 }
 

@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace Prompts {
 
 namespace {
@@ -48,6 +50,16 @@ int ask(QWidget *parent, const QString &title, const QString &text, const QList<
 {
     if (askHook())
         return askHook()(title, text, choices);
+    const auto firstWith = [&choices](auto matches) {
+        for (int i = 0; i < choices.size(); ++i)
+            if (matches(choices[i].role))
+                return i;
+        return -1;
+    };
+    const int cancel = firstWith([](Role role) { return role == Role::Reject; });
+    // Enter never takes a choice that throws something away.
+    const int preferred = std::max(0, firstWith([](Role role) { return role != Role::Destructive; }));
+
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
     QList<QAbstractButton *> buttons;
@@ -55,27 +67,19 @@ int ask(QWidget *parent, const QString &title, const QString &text, const QList<
         const QMessageBox::ButtonRole role = choice.role == Role::Accept        ? QMessageBox::AcceptRole
                                              : choice.role == Role::Destructive ? QMessageBox::DestructiveRole
                                                                                 : QMessageBox::RejectRole;
-        buttons << box.addButton(choice.text, role);
-        // Only the first choice, the default, has the primary look.
-        if (buttons.size() > 1)
-            buttons.last()->setObjectName(QStringLiteral("ghost"));
+        QPushButton *button = box.addButton(choice.text, role);
+        // Only the default choice has the primary look.
+        if (buttons.size() != preferred)
+            button->setObjectName(QStringLiteral("ghost"));
+        buttons << button;
     }
-    for (int i = 0; i < choices.size(); ++i) {
-        if (choices[i].role == Role::Reject) {
-            box.setEscapeButton(buttons[i]);
-            break;
-        }
-    }
+    if (cancel >= 0)
+        box.setEscapeButton(buttons[cancel]);
     if (!buttons.isEmpty())
-        box.setDefaultButton(qobject_cast<QPushButton *>(buttons.first()));
+        box.setDefaultButton(qobject_cast<QPushButton *>(buttons[preferred]));
     box.exec();
     const int taken = buttons.indexOf(box.clickedButton());
-    if (taken >= 0)
-        return taken;
-    for (int i = 0; i < choices.size(); ++i)
-        if (choices[i].role == Role::Reject)
-            return i;
-    return 0;
+    return taken >= 0 ? taken : std::max(0, cancel);
 }
 
 QString saveFileName(QWidget *parent, const QString &caption, const QString &proposed, const QString &filter)

@@ -25,7 +25,8 @@ struct Choice
 void message(QWidget *parent, Kind kind, const QString &title, const QString &text);
 
 /// Asks with one button per choice; returns the index of the choice taken.
-/// Escape or closing the box takes the first choice with the Reject role.
+/// Enter takes the first choice that is not Destructive; Escape or closing
+/// the box takes the first choice with the Reject role.
 int ask(QWidget *parent, const QString &title, const QString &text, const QList<Choice> &choices);
 QString saveFileName(QWidget *parent, const QString &caption, const QString &proposed, const QString &filter);
 
