@@ -52,6 +52,8 @@ bool writePdf(const PdfDocument &doc, const QString &family, QIODevice *device, 
             *error = QStringLiteral("无法生成 PDF 文档。");
             return false;
         }
+        // Qt rounds the page to whole points (A4 is 595 x 842), and the
+        // baselines are kept where the layout put them above the page's foot.
         const double pageHeight = pdfPageSize(doc).rect(QPageSize::Point).height();
         for (int i = 0; i < doc.pages().size(); ++i) {
             if (i > 0)

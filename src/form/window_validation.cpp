@@ -3,8 +3,6 @@
 #include "ui/mainwindow.h"
 #include "ui/prompts.h"
 
-#include <QScrollArea>
-
 QStringList MainWindow::_validate() const
 {
     return validateForm([this](const QString &key) { return _get(key); });
@@ -24,7 +22,6 @@ bool MainWindow::refuseInvalidForm(const QString &title)
     // in sight: the focus alone does not scroll the form.
     QWidget *first = widgets.value(problems.first().key);
     first->setFocus(Qt::OtherFocusReason);
-    if (auto *scroll = findChild<QScrollArea *>(QStringLiteral("formScroll")))
-        scroll->ensureWidgetVisible(first->parentWidget());
+    scrollToField(first);
     return true;
 }

@@ -1,8 +1,7 @@
 #include "ui/changetracker.h"
+#include "ui/fieldmarks.h"
 #include "ui/formhistory.h"
 #include "ui/mainwindow.h"
-
-#include "ui/fieldmarks.h"
 
 #include <QComboBox>
 #include <QDateEdit>

@@ -199,13 +199,20 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         if (plain && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
             const bool moved = focusNextPrevChild(key->key() == Qt::Key_Tab);
             // Moved from here rather than by the scroll area, the next field is not scrolled into view by itself.
-            auto *scroll = findChild<QScrollArea *>(QStringLiteral("formScroll"));
-            if (QWidget *now = focusWidget(); scroll && now && scroll->isAncestorOf(now))
-                scroll->ensureWidgetVisible(now);
+            if (QWidget *now = focusWidget())
+                scrollToField(now);
             return moved;
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::scrollToField(QWidget *editor)
+{
+    // The whole cell, so that the field's labels come into view with it.
+    auto *scroll = findChild<QScrollArea *>(QStringLiteral("formScroll"));
+    if (scroll && scroll->widget()->isAncestorOf(editor))
+        scroll->ensureWidgetVisible(editor->parentWidget());
 }
 
 QWidget *MainWindow::_make_field(const QString &key, const QString &zh, const QString &en, FieldKind ftype, bool req,

@@ -54,6 +54,8 @@ private:
     /// the first field they name; false when the form is valid.
     bool refuseInvalidForm(const QString &title);
 
+    /// Scrolls the form so that the cell of editor is in view.
+    void scrollToField(QWidget *editor);
     /// _clear's work on the editors.
     void clearEditors();
     /// _save's work; true when the form was written.
