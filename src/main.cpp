@@ -3,6 +3,7 @@
 #include "ui/mainwindow.h"
 #include "ui/screenfit.h"
 #include "ui/theme.h"
+#include "ui/translations.h"
 
 #include <QApplication>
 #include <QDir>
@@ -12,6 +13,7 @@ int main(int argc, char *argv[])
 {
     enableHighDpiScaling();
     QApplication app(argc, argv);
+    useChineseForQtTexts(app);
     const QString appDir = applicationDir(QCoreApplication::arguments().value(0), QDir::currentPath(),
                                           QCoreApplication::applicationFilePath());
     registerPdfFont(pdfFontPath());
