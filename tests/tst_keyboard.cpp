@@ -26,8 +26,8 @@ private slots:
     void tabWalksTheFormThenTheButtons();
     void shiftTabWalksBack();
     void tabLeavesMultiLineFields();
-    void shortcutsFireFromALineEditor_data();
-    void shortcutsFireFromALineEditor();
+    void shortcutsFireFromEveryEditor_data();
+    void shortcutsFireFromEveryEditor();
     void messageBoxesCloseWithEnterOrEscape_data();
     void messageBoxesCloseWithEnterOrEscape();
 
@@ -117,20 +117,30 @@ void TestKeyboard::tabLeavesMultiLineFields()
     QCOMPARE(QApplication::focusWidget(), window->findChild<QWidget *>("lang_canto"));
 }
 
-void TestKeyboard::shortcutsFireFromALineEditor_data()
+void TestKeyboard::shortcutsFireFromEveryEditor_data()
 {
-    QTest::addColumn<int>("key");
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<QString>("editor");
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("title");
-    QTest::newRow("Ctrl+S submits") << int(Qt::Key_S) << QStringLiteral("提交") << QStringLiteral("无法提交");
-    QTest::newRow("Ctrl+O imports") << int(Qt::Key_O) << QStringLiteral("导入简历") << QStringLiteral("载入失败");
-    QTest::newRow("Ctrl+E exports") << int(Qt::Key_E) << QStringLiteral("导出 PDF") << QStringLiteral("无法导出");
-    QTest::newRow("Ctrl+P prints") << int(Qt::Key_P) << QStringLiteral("打印") << QStringLiteral("无法打印");
+    QTest::newRow("Ctrl+S submits") << QKeySequence(Qt::CTRL | Qt::Key_S) << "email" << QStringLiteral("提交")
+                                    << QStringLiteral("无法提交");
+    QTest::newRow("Ctrl+O imports") << QKeySequence(Qt::CTRL | Qt::Key_O) << "email" << QStringLiteral("导入简历")
+                                    << QStringLiteral("载入失败");
+    QTest::newRow("Ctrl+P prints") << QKeySequence(QKeySequence::Print) << "email" << QStringLiteral("打印")
+                                   << QStringLiteral("无法打印");
+    // On X11 a line editor, and the one inside a date editor, take Ctrl+E as
+    // "end of line": each kind of editor is asked here, on xcb too.
+    for (const char *editor : {"email", "duties", "gender", "dob"})
+        QTest::addRow("Ctrl+Shift+E exports from %s", editor)
+            << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E) << editor << QStringLiteral("导出 PDF")
+            << QStringLiteral("无法导出");
 }
 
-void TestKeyboard::shortcutsFireFromALineEditor()
+void TestKeyboard::shortcutsFireFromEveryEditor()
 {
-    QFETCH(int, key);
+    QFETCH(QKeySequence, keys);
+    QFETCH(QString, editor);
     QFETCH(QString, button);
     QFETCH(QString, title);
     // A damaged file makes import say something, so that its shortcut can be seen to fire.
@@ -139,13 +149,14 @@ void TestKeyboard::shortcutsFireFromALineEditor()
     file.write("not json");
     file.close();
 
-    auto *email = window->findChild<QLineEdit *>("email");
-    email->setFocus();
-    QTest::keyClick(email, Qt::Key(key), Qt::ControlModifier);
+    QWidget *field = window->findChild<QWidget *>(editor);
+    field->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), field);
+    const QString before = window->_get(editor);
+    QTest::keySequence(field, keys);
     QCOMPARE(titles, QStringList{title});
-    QVERIFY(email->text().isEmpty());
+    QCOMPARE(window->_get(editor), before);
 
-    const QKeySequence keys(Qt::CTRL | Qt::Key(key));
     for (QPushButton *b : window->findChildren<QPushButton *>())
         if (b->text() == button)
             QVERIFY2(b->toolTip().contains(keys.toString(QKeySequence::NativeText)), qPrintable(b->toolTip()));

@@ -62,7 +62,7 @@ start() {
 }
 
 export_pdf() {
-    key ctrl+e
+    key ctrl+shift+e
     dialog=$(xdotool getactivewindow)
     sleep 1
     # The name field holds a proposed name: replace it.

@@ -129,11 +129,13 @@ void MainWindow::_build_ui()
     connect(print, &QPushButton::clicked, this, &MainWindow::_print);
     // Window-wide shortcuts, so they fire whichever editor has the focus.
     // Clear has none: it asks for no confirmation. Ctrl+P prints, as in every
-    // desktop program; the export, which used to have it, takes Ctrl+E.
+    // desktop program. The export takes Ctrl+Shift+E, as office and drawing
+    // programs do: on X11 a line editor keeps Ctrl+E for "end of line", and
+    // taking that key from it would break a binding its users rely on.
     const std::pair<QPushButton *, QKeySequence> shortcuts[] = {
         {submit, QKeySequence(Qt::CTRL | Qt::Key_S)},
         {import, QKeySequence(Qt::CTRL | Qt::Key_O)},
-        {exportPdf, QKeySequence(Qt::CTRL | Qt::Key_E)},
+        {exportPdf, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)},
         {print, QKeySequence(QKeySequence::Print)},
     };
     for (const auto &[button, keys] : shortcuts) {

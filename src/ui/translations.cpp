@@ -26,8 +26,8 @@ bool useChineseForQtTexts(QCoreApplication &app)
     auto *translator = new QTranslator(&app);
     // A portable folder carries its own copy; Qt's folder there is the
     // build machine's, compiled into the Qt libraries.
-    const QString dirs[] = {QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("translations")),
-                            qtTranslationsDir()};
+    const QString dirs[]
+        = {QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("translations")), qtTranslationsDir()};
     for (const QString &dir : dirs) {
         if (translator->load(chinese, QStringLiteral("qtbase"), QStringLiteral("_"), dir))
             return app.installTranslator(translator);
