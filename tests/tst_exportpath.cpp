@@ -1,5 +1,6 @@
 #include "export/exportpath.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 // The name an export writes to, from the name chosen in the dialog.
@@ -10,6 +11,8 @@ class TestExportPath : public QObject
 private slots:
     void withPdfSuffix_data();
     void withPdfSuffix();
+    void exportStartFolder_data();
+    void exportStartFolder();
 };
 
 void TestExportPath::withPdfSuffix_data()
@@ -41,6 +44,32 @@ void TestExportPath::withPdfSuffix()
     QFETCH(QString, chosen);
     QFETCH(QString, written);
     QCOMPARE(::withPdfSuffix(chosen), written);
+}
+
+void TestExportPath::exportStartFolder_data()
+{
+    QTest::addColumn<QString>("lastUsed");
+    QTest::addColumn<bool>("documentsExists");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("first time: documents") << "" << true << "documents";
+    QTest::newRow("first time, no documents folder: home") << "" << false << "home";
+    QTest::newRow("then the folder last used") << "last" << true << "last";
+    QTest::newRow("last used wins over a missing documents folder") << "last" << false << "last";
+}
+
+void TestExportPath::exportStartFolder()
+{
+    QFETCH(QString, lastUsed);
+    QFETCH(bool, documentsExists);
+    QFETCH(QString, expected);
+    const QTemporaryDir dir;
+    const QString documents = dir.filePath(QStringLiteral("Documents"));
+    if (documentsExists)
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Documents")));
+    const QString folders[] = {dir.filePath(QStringLiteral("last")), documents, dir.filePath(QStringLiteral("home"))};
+    const QString last = lastUsed.isEmpty() ? QString() : folders[0];
+    const QString result = ::exportStartFolder(last, documents, folders[2]);
+    QCOMPARE(result, expected == "last" ? folders[0] : expected == "documents" ? folders[1] : folders[2]);
 }
 
 QTEST_GUILESS_MAIN(TestExportPath)

@@ -64,6 +64,7 @@ private slots:
 
     void refusedBeforeAnyDialog();
     void cancelledDialogDoesNothing();
+    void dialogOpensInDocumentsThenTheLastFolder();
     void exportWritesTheChosenFile();
     void nameWithoutSuffixGetsPdf_data();
     void nameWithoutSuffixGetsPdf();
@@ -73,7 +74,8 @@ private:
     void fillRequired();
     void fillEveryField();
 
-    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<QTemporaryDir> dir, home;
+    QString documents;
     std::unique_ptr<MainWindow> window;
     QList<Prompts::Kind> kinds;
     QStringList titles, texts, dialogs, questions;
@@ -111,6 +113,16 @@ void TestWindowExport::init()
         dialogs << caption << proposed << filter;
         return answer;
     });
+#ifdef Q_OS_WIN
+    documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+#else
+    // A home of the test's own, where XDG's documents folder is ~/Documents.
+    home = std::make_unique<QTemporaryDir>();
+    qputenv("HOME", home->path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", home->filePath(QStringLiteral(".config")).toUtf8());
+    documents = home->filePath(QStringLiteral("Documents"));
+    QVERIFY(QDir().mkpath(documents));
+#endif
     window = std::make_unique<MainWindow>(dir->path());
 }
 
@@ -160,10 +172,35 @@ void TestWindowExport::cancelledDialogDoesNothing()
 {
     fillRequired();
     window->_export_pdf();
-    QCOMPARE(dialogs, QStringList({QStringLiteral("导出 PDF"), dir->filePath(QStringLiteral("求职申请表.pdf")),
-                                   QStringLiteral("PDF (*.pdf)")}));
+    QCOMPARE(dialogs,
+             QStringList({QStringLiteral("导出 PDF"), QDir(documents).filePath(QStringLiteral("求职申请表.pdf")),
+                          QStringLiteral("PDF (*.pdf)")}));
     QVERIFY(titles.isEmpty());
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList());
+}
+
+// Not the program's folder, which may be a build folder or the unpacked zip;
+// a cancelled dialog leaves the next one where it was.
+void TestWindowExport::dialogOpensInDocumentsThenTheLastFolder()
+{
+    fillRequired();
+    const QString name = QStringLiteral("求职申请表.pdf");
+    const QString elsewhere = dir->filePath(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkpath(elsewhere));
+    window->_export_pdf();
+    answer = QDir(elsewhere).filePath(QStringLiteral("cv"));
+    window->_export_pdf();
+    answer.clear();
+    window->_export_pdf();
+    MainWindow another(dir->path());
+    for (const FieldSpec &f : ALL_FIELDS)
+        another._set(f.key, window->_get(f.key));
+    another._export_pdf();
+    QStringList proposed;
+    for (int i = 1; i < dialogs.size(); i += 3)
+        proposed << dialogs[i];
+    QCOMPARE(proposed, QStringList({QDir(documents).filePath(name), QDir(documents).filePath(name),
+                                    QDir(elsewhere).filePath(name), QDir(documents).filePath(name)}));
 }
 
 void TestWindowExport::exportWritesTheChosenFile()

@@ -6,17 +6,21 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 void MainWindow::_export_pdf()
 {
     if (refuseInvalidForm(QStringLiteral("无法导出")))
         return;
-    const QString chosen = Prompts::saveFileName(this, QStringLiteral("导出 PDF"),
-                                                 QDir(APP_DIR).filePath(QStringLiteral("求职申请表.pdf")),
-                                                 QStringLiteral("PDF (*.pdf)"));
+    const QString folder = exportStartFolder(
+        lastExportFolder, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), QDir::homePath());
+    const QString chosen
+        = Prompts::saveFileName(this, QStringLiteral("导出 PDF"),
+                                QDir(folder).filePath(QStringLiteral("求职申请表.pdf")), QStringLiteral("PDF (*.pdf)"));
     const QString path = withPdfSuffix(chosen);
     if (path.isEmpty())
         return;
+    lastExportFolder = QFileInfo(path).absolutePath();
     // The dialog asked about the name as typed; the file with the added suffix is another one.
     if (path != chosen && QFileInfo::exists(path)) {
         const int answer = Prompts::ask(

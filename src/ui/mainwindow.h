@@ -72,5 +72,6 @@ private:
     ChangeTracker *changes = nullptr;
     FormHistory *history = nullptr;
     DataFileWatch dataFile;
-    bool started = false; // the constructor has ended: _load comes from the button
+    bool started = false;     // the constructor has ended: _load comes from the button
+    QString lastExportFolder; // where the export's dialog opens next; empty until a name is chosen
 };
