@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Packs the cross-built program as a portable zip: one folder holding the
 # program, the DLLs it imports that Windows does not have, the Qt plugins it
-# loads and a short read-me.
+# loads, Qt's Chinese catalogue and a short read-me.
 #   scripts/windows-package.sh PROGRAM.exe QT_DIR OUT.zip DLL_DIR...
 # A DLL is shipped when it lies in QT_DIR/bin or one of the DLL_DIRs;
 # any other import is the system's own.
@@ -52,6 +52,10 @@ while [ ${#queue[@]} -gt 0 ]; do
         done
     done < <(imports "$file" | tr -d '\r')
 done
+
+# Qt's Chinese texts, found in "translations" beside the program.
+mkdir -p "$folder/translations"
+cp "$qt/translations/qtbase_zh_CN.qm" "$folder/translations/"
 
 # Read-me with Windows line breaks, for Notepad.
 sed 's/$/\r/' "$here/scripts/windows-readme.txt" >"$folder/README.txt"

@@ -54,6 +54,11 @@ if [ ! -x "$qt/bin/moc" ]; then
     fi
 fi
 
+# Qt's Chinese catalogue for its own texts (qtbase has no dependencies on
+# other catalogues): Debian's copy for Qt 5.15 serves this Qt as well.
+mkdir -p "$qt/translations"
+cp /usr/share/qt5/translations/qtbase_zh_CN.qm "$qt/translations/"
+
 # Debian's nlohmann_json package config adds -isystem /usr/include, which
 # breaks the MinGW headers: give CMake a prefix holding the headers alone.
 json=$out/nlohmann

@@ -1,10 +1,12 @@
 #include "modalwatchdog.h"
 #include "ui/mainwindow.h"
+#include "ui/printpreview.h"
 #include "ui/prompts.h"
 
 #include <QBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -30,6 +32,8 @@ private slots:
     void shortcutsFireFromEveryEditor();
     void messageBoxesCloseWithEnterOrEscape_data();
     void messageBoxesCloseWithEnterOrEscape();
+    void focusComesBackAfterADialog_data();
+    void focusComesBackAfterADialog();
 
 private:
     QList<QWidget *> walk(Qt::Key key, Qt::KeyboardModifiers modifiers, int stops);
@@ -190,6 +194,59 @@ void TestKeyboard::messageBoxesCloseWithEnterOrEscape()
     Prompts::message(window.get(), Prompts::Kind(kind), "t", "<b>not markup</b>");
     QVERIFY(pressed);
     QVERIFY(watchdog.active());
+}
+
+void TestKeyboard::focusComesBackAfterADialog_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("editor");
+    for (const char *dialog : {"message", "question", "save dialog", "print preview"})
+        QTest::addRow("%s, from a line editor", dialog) << dialog << "email";
+    QTest::newRow("save dialog, from a text box") << "save dialog"
+                                                  << "duties";
+}
+
+// Wine leaves no window active once a native dialog has closed: the dialog
+// stands in as another window that takes the focus and goes, as there.
+void TestKeyboard::focusComesBackAfterADialog()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QString, editor);
+    QWidget *field = window->findChild<QWidget *>(editor);
+    field->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), field);
+    bool shown = false;
+    const auto standIn = [&shown] {
+        QLineEdit other;
+        other.show();
+        other.activateWindow();
+        shown = QTest::qWaitForWindowActive(&other);
+    };
+    Prompts::setMessageHook([&](Prompts::Kind, const QString &, const QString &) { standIn(); });
+    Prompts::setAskHook([&](const QString &, const QString &, const QList<Prompts::Choice> &) {
+        standIn();
+        return 0;
+    });
+    Prompts::setSaveFileHook([&](const QString &, const QString &, const QString &) {
+        standIn();
+        return QString();
+    });
+    PrintPreview::setHook([&](QPrinter *, const PrintPreview::Paint &) {
+        standIn();
+        return false;
+    });
+    if (dialog == "message")
+        Prompts::message(window.get(), Prompts::Kind::Information, "t", "x");
+    else if (dialog == "question")
+        Prompts::ask(window.get(), "t", "x", {{"a", Prompts::Role::Accept}});
+    else if (dialog == "save dialog")
+        Prompts::saveFileName(window.get(), "t", "x.pdf", "PDF (*.pdf)");
+    else
+        PrintPreview::exec(window.get(), nullptr, {});
+    PrintPreview::setHook({});
+    QVERIFY(shown);
+    QTRY_VERIFY(window->isActiveWindow());
+    QTRY_COMPARE(QApplication::focusWidget(), field);
 }
 
 QTEST_MAIN(TestKeyboard)

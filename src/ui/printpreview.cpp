@@ -1,5 +1,7 @@
 #include "ui/printpreview.h"
 
+#include "ui/prompts.h"
+
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
@@ -17,6 +19,7 @@ Hook &hook()
 
 bool exec(QWidget *parent, QPrinter *printer, const Paint &paint)
 {
+    const Prompts::FocusReturn focusReturn(parent);
     if (hook())
         return hook()(printer, paint);
     QPrintPreviewDialog dialog(printer, parent);

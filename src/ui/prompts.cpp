@@ -31,8 +31,23 @@ SaveFileHook &saveFileHook()
 
 } // namespace
 
+FocusReturn::FocusReturn(QWidget *parent)
+    : m_window(parent ? parent->window() : nullptr)
+    , m_focus(m_window ? m_window->focusWidget() : nullptr)
+{}
+
+FocusReturn::~FocusReturn()
+{
+    if (!m_window || !m_window->isVisible())
+        return;
+    m_window->activateWindow();
+    if (m_focus && m_focus->isVisible())
+        m_focus->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 void message(QWidget *parent, Kind kind, const QString &title, const QString &text)
 {
+    const FocusReturn focusReturn(parent);
     if (messageHook()) {
         messageHook()(kind, title, text);
         return;
@@ -48,6 +63,7 @@ void message(QWidget *parent, Kind kind, const QString &title, const QString &te
 
 int ask(QWidget *parent, const QString &title, const QString &text, const QList<Choice> &choices)
 {
+    const FocusReturn focusReturn(parent);
     if (askHook())
         return askHook()(title, text, choices);
     const auto firstWith = [&choices](auto matches) {
@@ -84,6 +100,7 @@ int ask(QWidget *parent, const QString &title, const QString &text, const QList<
 
 QString saveFileName(QWidget *parent, const QString &caption, const QString &proposed, const QString &filter)
 {
+    const FocusReturn focusReturn(parent);
     if (saveFileHook())
         return saveFileHook()(caption, proposed, filter);
     QFileDialog dialog(parent, caption, proposed, filter);

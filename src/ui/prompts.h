@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
-
-class QWidget;
 
 // Every message box and file dialog of the window goes through here, so that
 // tests can see what would be shown and answer for the user.
@@ -33,6 +33,23 @@ QString saveFileName(QWidget *parent, const QString &caption, const QString &pro
 using MessageHook = std::function<void(Kind kind, const QString &title, const QString &text)>;
 using AskHook = std::function<int(const QString &title, const QString &text, const QList<Choice> &choices)>;
 using SaveFileHook = std::function<QString(const QString &caption, const QString &proposed, const QString &filter)>;
+
+/// Held while a box or dialog of parent's window is open: when it ends, the
+/// window is made active again and the widget that had the focus gets it back.
+/// Wine leaves no window active after a native dialog closes, and the user
+/// could not type on until clicking into the window.
+class FocusReturn
+{
+public:
+    explicit FocusReturn(QWidget *parent);
+    ~FocusReturn();
+    FocusReturn(const FocusReturn &) = delete;
+    FocusReturn &operator=(const FocusReturn &) = delete;
+
+private:
+    QPointer<QWidget> m_window;
+    QPointer<QWidget> m_focus;
+};
 
 /// Replaces the real boxes and dialogs; pass an empty function to restore them.
 void setMessageHook(MessageHook hook);
