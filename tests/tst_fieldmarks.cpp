@@ -5,6 +5,7 @@
 #include "ui/prompts.h"
 #include "ui/theme.h"
 
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -32,6 +33,7 @@ private slots:
     void clearAndImportRemoveMarks_data();
     void clearAndImportRemoveMarks();
     void checkDigitHintNeverBlocks();
+    void fullWidthHintBesideTheRefusal();
     void marksMoveNoEditor_data();
     void marksMoveNoEditor();
     void marksAreDrawnInTheirColours();
@@ -301,6 +303,36 @@ void TestFieldMarks::checkDigitHintNeverBlocks()
     window->_set("hkid", "A123456(3)");
     QCOMPARE(messageLine("hkid")->text(), QString());
     QCOMPARE(line("hkid")->accessibleDescription(), REQUIRED);
+}
+
+// The hint shows while the value is typed; once refused, the message stays
+// as it was and the hint follows it. The value is never changed for the user.
+void TestFieldMarks::fullWidthHintBesideTheRefusal()
+{
+    fillValid();
+    line("hkid")->clear();
+    const QString typed = u8("A123456（3）");
+    const QString hint = u8("请使用半角字符：（ ） → ( ) · Please use half-width characters");
+    const QString problem = u8("香港身份证格式不正确（如 A123456(3)）");
+    QLineEdit *hkid = line("hkid");
+    hkid->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(hkid->hasFocus());
+    // As a Chinese input method hands its text over.
+    QInputMethodEvent commit;
+    commit.setCommitString(typed);
+    QApplication::sendEvent(hkid, &commit);
+    QCOMPARE(messageLine("hkid")->text(), hint);
+    QCOMPARE(messageLine("hkid")->property("tone").toString(), u8("hint"));
+    QCOMPARE(mark("hkid"), QString());
+
+    QTest::keyClick(hkid, Qt::Key_Tab);
+    QCOMPARE(mark("hkid"), u8("first"));
+    QCOMPARE(messageLine("hkid")->text(), problem + u8(" · ") + hint);
+    QCOMPARE(hkid->accessibleDescription(), REQUIRED + u8(" · ") + problem + u8(" · ") + hint);
+
+    window->_save();
+    QCOMPARE(warnings, QStringList{problem});
+    QCOMPARE(window->_get("hkid"), typed);
 }
 
 void TestFieldMarks::marksMoveNoEditor_data()

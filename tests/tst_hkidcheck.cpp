@@ -1,8 +1,20 @@
 #include "form/hkidcheck.h"
 
+#include "form/fullwidth.h"
+
 #include <QtTest>
 
-// The identity card's check digit: a hint beside the shape check, never a refusal.
+namespace {
+
+QString u8(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+} // namespace
+
+// Hints beside the shape checks, never a refusal: the identity card's check
+// digit, and full-width forms where they alone make a value fail.
 class TestHkidCheck : public QObject
 {
     Q_OBJECT
@@ -11,6 +23,8 @@ private slots:
     void checkDigit_data();
     void checkDigit();
     void hintOnlyForTheIdentityCard();
+    void fullWidthHint_data();
+    void fullWidthHint();
 };
 
 void TestHkidCheck::checkDigit_data()
@@ -60,6 +74,67 @@ void TestHkidCheck::hintOnlyForTheIdentityCard()
     QCOMPARE(hintOf(QStringLiteral("hkid"), QStringLiteral("A123456(4)")), QString::fromUtf8(HKID_CHECK_DIGIT_HINT));
     QCOMPARE(hintOf(QStringLiteral("hkid"), QStringLiteral("A123456(3)")), QString());
     QCOMPARE(hintOf(QStringLiteral("remarks"), QStringLiteral("A123456(4)")), QString());
+}
+
+void TestHkidCheck::fullWidthHint_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("wide"); // the characters named; empty: no hint
+    QTest::addColumn<QString>("narrow");
+
+    // As a Chinese input method types them.
+    QTest::newRow("identity card, full-width brackets") << "hkid" << u8("A123456（3）") << u8("（ ）") << "( )";
+    QTest::newRow("identity card, full-width letter") << "hkid" << u8("Ａ123456(3)") << u8("Ａ") << "A";
+    QTest::newRow("identity card, all full-width: the letter, the check digit, the brackets")
+        << "hkid" << u8("ａ１２３４５６（３）") << u8("ａ ３ （ ）") << "a 3 ( )";
+    QTest::newRow("identity card, wrong check digit in full-width brackets")
+        << "hkid" << u8("A123456（4）") << u8("（ ）") << "( )";
+    QTest::newRow("phone, full-width plus") << "phone" << u8("＋85291234567") << u8("＋") << "+";
+    QTest::newRow("phone, full-width plus and minus") << "phone" << u8("＋852－91234567") << u8("＋ －") << "+ -";
+    QTest::newRow("phone, ideographic space beside a full-width plus")
+        << "phone" << u8("＋852　91234567") << u8("＋") << "+";
+    QTest::newRow("e-mail, full-width at") << "email" << u8("chan＠example.hk") << u8("＠") << "@";
+    QTest::newRow("e-mail, full-width dot") << "email" << u8("chan@example．hk") << u8("．") << ".";
+    QTest::newRow("e-mail, all full-width") << "email" << u8("ｃｈａｎ＠ｅｘａｍｐｌｅ．ｈｋ") << u8("＠ ．") << "@ .";
+
+    // Values that pass, or fail for something folding does not mend.
+    QTest::newRow("identity card as it should be") << "hkid"
+                                                   << "A123456(3)"
+                                                   << ""
+                                                   << "";
+    QTest::newRow("phone in full-width digits: only the first must be half-width")
+        << "phone" << u8("９１２３４５６７") << u8("９") << "9";
+    QTest::newRow("full-width digits after the first pass") << "phone" << u8("9１２３４５６７") << ""
+                                                            << "";
+    QTest::newRow("phone starting with 1, full-width plus") << "phone" << u8("＋852 12345678") << ""
+                                                            << "";
+    QTest::newRow("identity card, B in full-width brackets") << "hkid" << u8("A123456（B）") << ""
+                                                             << "";
+    QTest::newRow("e-mail without a dot, full-width at") << "email" << u8("chan＠example") << ""
+                                                         << "";
+    QTest::newRow("e-mail with an ideographic space") << "email" << u8("chan　@example.hk") << ""
+                                                      << "";
+    QTest::newRow("circled digits are no full-width forms") << "phone" << u8("⑨1234567") << ""
+                                                            << "";
+    QTest::newRow("empty required field") << "hkid"
+                                          << ""
+                                          << ""
+                                          << "";
+    QTest::newRow("field without a check") << "remarks" << u8("（３）") << ""
+                                           << "";
+}
+
+void TestHkidCheck::fullWidthHint()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, wide);
+    QFETCH(QString, narrow);
+    const QString expected = wide.isEmpty()
+                                 ? QString()
+                                 : u8("请使用半角字符：%1 → %2 · Please use half-width characters").arg(wide, narrow);
+    QCOMPARE(hintOf(key, value), expected);
 }
 
 QTEST_GUILESS_MAIN(TestHkidCheck)

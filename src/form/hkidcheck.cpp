@@ -1,5 +1,7 @@
 #include "form/hkidcheck.h"
 
+#include "form/fullwidth.h"
+#include "form/schema.h"
 #include "form/validation.h"
 
 #include <QChar>
@@ -30,5 +32,9 @@ QString hintOf(const QString &key, const QString &value)
 {
     if (key == QLatin1String("hkid") && hkidCheckDigitDiffers(value))
         return QString::fromUtf8(HKID_CHECK_DIGIT_HINT);
+    for (const FieldSpec &field : ALL_FIELDS) {
+        if (field.key == key)
+            return fullWidthHint(field, value);
+    }
     return {};
 }

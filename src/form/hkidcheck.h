@@ -14,6 +14,7 @@ inline constexpr char HKID_CHECK_DIGIT_HINT[]
 /// shape alone decides whether the form may be submitted.
 bool hkidCheckDigitDiffers(const QString &value);
 
-/// The hint for a field's value (trimmed), or an empty string. Unlike a
-/// problem of validateForm, a hint never stops a submit.
+/// The hint for a field's value (trimmed), or an empty string: the check
+/// digit's, or fullWidthHint for a value that fails only for its full-width
+/// forms. A hint never stops a submit and never changes a refusal.
 QString hintOf(const QString &key, const QString &value);

@@ -136,7 +136,10 @@ void FieldMarks::refresh()
         first = first && !marked;
         if (!field.message)
             continue;
-        const QString &text = marked ? field.problem : field.hint;
+        // A full-width hint explains the refusal itself, so it stays beside the message.
+        const QString text = !marked                ? field.hint
+                             : field.hint.isEmpty() ? field.problem
+                                                    : field.problem + QStringLiteral(" · ") + field.hint;
         if (field.message->text() != text) {
             field.message->setText(text);
             field.message->setToolTip(text);

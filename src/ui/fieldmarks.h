@@ -12,8 +12,9 @@ class QLabel;
 /// validation message in a line under it and in its accessible description.
 /// After a refused submit or export every failing field is marked; leaving a
 /// field whose non-empty value fails marks it too. A marked field is checked
-/// again on every edit and its mark goes as soon as the value passes. The
-/// identity card's check-digit hint shares the message line, in amber.
+/// again on every edit and its mark goes as soon as the value passes. Hints
+/// (hintOf) share the message line, in amber; on a marked field a hint follows
+/// the message.
 class FieldMarks : public QObject
 {
     Q_OBJECT
