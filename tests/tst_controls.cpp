@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -33,6 +34,8 @@ private slots:
     void calendarFromKeys();
     void comboListFromKeys_data();
     void comboListFromKeys();
+    void typeAheadFindsAnyWord_data();
+    void typeAheadFindsAnyWord();
     void tabOutOfADateScrollsTheNextFieldIntoView();
     void enterPressesTheFocusedButton_data();
     void enterPressesTheFocusedButton();
@@ -154,6 +157,60 @@ void TestControls::comboListFromKeys()
     QTest::keyClick(combo->view()->window()->windowHandle(), Qt::Key_Escape);
     QTRY_VERIFY(!combo->view()->isVisible());
     QCOMPARE(combo->currentIndex(), 0);
+}
+
+void TestControls::typeAheadFindsAnyWord_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("listOpen");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("chosen");
+    const QString edu = QStringLiteral("edu_level");
+    QTest::newRow("b: 学士 Bachelor") << edu << false << "b" << QStringLiteral("学士 Bachelor");
+    QTest::newRow("capital B") << edu << false << "B" << QStringLiteral("学士 Bachelor");
+    QTest::newRow("a: the English word inside 副学士 Associate")
+        << edu << false << "a" << QStringLiteral("副学士 Associate");
+    QTest::newRow("do: past Diploma to Doctorate") << edu << false << "do" << QStringLiteral("博士 Doctorate");
+    QTest::newRow("dd: the second option with d") << edu << false << "dd" << QStringLiteral("博士 Doctorate");
+    QTest::newRow("ddd: round to the first again") << edu << false << "ddd" << QStringLiteral("文凭 Diploma");
+    QTest::newRow("Chinese: 硕") << edu << false << QStringLiteral("硕") << QStringLiteral("硕士 Master");
+    QTest::newRow("Chinese: 学 starts 学士, not 副学士")
+        << edu << false << QStringLiteral("学") << QStringLiteral("学士 Bachelor");
+    QTest::newRow("no option with x: unchanged") << edu << false << "x" << QStringLiteral("中学 Secondary");
+    QTest::newRow("gender f") << "gender" << false << "f" << QStringLiteral("女 Female");
+    QTest::newRow("languages f: on from Fluent to Fair") << "lang_eng" << false << "f" << QStringLiteral("一般 Fair");
+    QTest::newRow("languages ff: round to Fluent") << "lang_eng" << false << "ff" << QStringLiteral("流利 Fluent");
+    QTest::newRow("languages n") << "lang_eng" << false << "n" << QStringLiteral("不懂 None");
+    QTest::newRow("open list, m and Enter") << edu << true << "m" << QStringLiteral("硕士 Master");
+    QTest::newRow("open list, Chinese") << "marital" << true << QStringLiteral("已") << QStringLiteral("已婚 Married");
+}
+
+// Each character reaches the focused widget as a keyboard sends it.
+void TestControls::typeAheadFindsAnyWord()
+{
+    QFETCH(QString, field);
+    QFETCH(bool, listOpen);
+    QFETCH(QString, typed);
+    QFETCH(QString, chosen);
+    auto *combo = window->findChild<QComboBox *>(field);
+    combo->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), combo);
+    if (listOpen) {
+        QTest::keyClick(window->windowHandle(), Qt::Key_F4);
+        QTRY_VERIFY(combo->view()->isVisible());
+    }
+    for (const QChar c : typed) {
+        const int key = c.unicode() < 0x80 ? c.toUpper().unicode() : 0;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(QApplication::focusWidget(), &press);
+        QApplication::sendEvent(QApplication::focusWidget(), &release);
+    }
+    if (listOpen) {
+        QTest::keyClick(combo->view()->window()->windowHandle(), Qt::Key_Return);
+        QTRY_VERIFY(!combo->view()->isVisible());
+    }
+    QCOMPARE(combo->currentText(), chosen);
 }
 
 void TestControls::tabOutOfADateScrollsTheNextFieldIntoView()

@@ -5,6 +5,7 @@
 #include "ui/formhistory.h"
 #include "ui/keys.h"
 #include "ui/theme.h"
+#include "ui/typeahead.h"
 #include "ui/undoshortcut.h"
 #include "ui/wheelguard.h"
 
@@ -260,6 +261,7 @@ QWidget *MainWindow::_make_field(const QString &key, const QString &zh, const QS
         combo->addItems(opts);
         combo->setCurrentIndex(0);
         combo->setFixedHeight(40);
+        findOptionsByWord(combo);
         editor = combo;
         break;
     }
