@@ -7,6 +7,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -49,6 +50,8 @@ private slots:
     void datesLoadExactly();
     void askOnARealBox_data();
     void askOnARealBox();
+    void textFromAnInputMethod_data();
+    void textFromAnInputMethod();
 
 private:
     struct Asked
@@ -492,6 +495,49 @@ void TestFormChanges::askOnARealBox()
     // Only the choice that Enter takes looks primary.
     QCOMPARE(seenLooks, looks);
     QCOMPARE(taken, expected);
+}
+
+void TestFormChanges::textFromAnInputMethod_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::newRow("line editor") << "name_cn";
+    QTest::newRow("text box") << "duties";
+}
+
+// Chinese arrives from an input method as a commit, after a preedit that is
+// only shown, not typed: it counts as a change and is submitted like typing.
+void TestFormChanges::textFromAnInputMethod()
+{
+    QFETCH(QString, field);
+    window = newWindow();
+    fillValid(*window);
+    window->_save();
+    shown.clear();
+    QWidget *editor = window->findChild<QWidget *>(field);
+    editor->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), editor);
+    const QString before = window->_get(field);
+
+    QInputMethodEvent preedit(QStringLiteral("xiao"), {});
+    QApplication::sendEvent(editor, &preedit);
+    QCOMPARE(window->_get(field), before);
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("小明"));
+    QApplication::sendEvent(editor, &commit);
+    QCOMPARE(window->_get(field), before + QStringLiteral("小明"));
+
+    answers << 0;
+    QVERIFY(window->close());
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0].title, QStringLiteral("尚未提交"));
+    QCOMPARE(shown, QStringList{"已提交"});
+    FormRecord record;
+    QString error;
+    QVERIFY2(parseRecord(fileBytes(), &record, &error), qPrintable(error));
+    const auto it
+        = std::find_if(record.cbegin(), record.cend(), [&](const auto &member) { return member.first == field; });
+    QVERIFY(it != record.cend());
+    QCOMPARE(it->second, before + QStringLiteral("小明"));
 }
 
 QTEST_MAIN(TestFormChanges)
