@@ -206,8 +206,8 @@ void TestKeyboard::focusComesBackAfterADialog_data()
                                                   << "duties";
 }
 
-// Wine leaves no window active once a native dialog has closed: the dialog
-// stands in as another window that takes the focus and goes, as there.
+// The dialog is stood in for by another window that takes the activation
+// and goes without handing it back.
 void TestKeyboard::focusComesBackAfterADialog()
 {
     QFETCH(QString, dialog);

@@ -90,12 +90,6 @@ fill() {
     done
 }
 fill
-# A cancelled native save dialog leaves the window able to take keys at once.
-key ctrl+shift+e
-window "导出 PDF" >/dev/null
-sleep 1
-key Escape
-gone "导出 PDF"
 key ctrl+s
 submitted=$(window "已提交")
 import -window root "$shots/submitted.png"

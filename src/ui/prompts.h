@@ -35,9 +35,8 @@ using AskHook = std::function<int(const QString &title, const QString &text, con
 using SaveFileHook = std::function<QString(const QString &caption, const QString &proposed, const QString &filter)>;
 
 /// Held while a box or dialog of parent's window is open: when it ends, the
-/// window is made active again and the widget that had the focus gets it back.
-/// Wine leaves no window active after a native dialog closes, and the user
-/// could not type on until clicking into the window.
+/// window asks to be active again and the widget that had the focus gets it
+/// back, so that the user types on where they were without a click.
 class FocusReturn
 {
 public:
