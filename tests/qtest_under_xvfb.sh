@@ -24,6 +24,6 @@ pids+=($!)
 for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
 
 # Mesa's GLX set-up can stall a window's first show for seconds on a loaded machine.
-# Without a session bus libdbus tries to start one for the display, and
-# leaks what it allocated for that; the suites need no bus.
+# The suites need no session bus; without an address libdbus goes looking
+# for one and leaves an allocation that LeakSanitizer reports.
 DBUS_SESSION_BUS_ADDRESS=disabled: QT_QPA_PLATFORM=xcb QT_XCB_GL_INTEGRATION=none "$@"
