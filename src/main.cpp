@@ -5,15 +5,13 @@
 #include "ui/theme.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QIcon>
 
 int main(int argc, char *argv[])
 {
     enableHighDpiScaling();
     QApplication app(argc, argv);
-    const QString appDir = applicationDir(QCoreApplication::arguments().value(0), QDir::currentPath(),
-                                          QCoreApplication::applicationFilePath());
+    const QString appDir = applicationDir();
     registerPdfFont(pdfFontPath());
     app.setWindowIcon(QIcon(QStringLiteral(":/icons/app.png")));
     applyTheme(app);
