@@ -137,8 +137,7 @@ class OwnerOnlyCreation
 public:
     OwnerOnlyCreation()
         : previous(umask(077))
-    {
-    }
+    {}
     ~OwnerOnlyCreation() { umask(previous); }
     OwnerOnlyCreation(const OwnerOnlyCreation &) = delete;
     OwnerOnlyCreation &operator=(const OwnerOnlyCreation &) = delete;

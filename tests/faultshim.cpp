@@ -20,8 +20,7 @@
 
 namespace {
 
-template<typename F>
-F real(const char *name)
+template<typename F> F real(const char *name)
 {
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
@@ -110,8 +109,7 @@ bool failsWith(int fd, const char *fault)
     return true;
 }
 
-template<typename Stat>
-int grown(int fd, Stat *info, int result)
+template<typename Stat> int grown(int fd, Stat *info, int result)
 {
     static bool done = false;
     if (result != 0 || done || !faultIs("grow") || !S_ISREG(info->st_mode) || !fdInFolder(fd))

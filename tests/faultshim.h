@@ -34,8 +34,8 @@ inline QString runWithFault(const QString &fault, const QString &folder, const Q
     QProcess child;
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QString::fromLatin1(QTest::currentTestFunction()) + ':' + QString::fromLatin1(QTest::currentDataTag())});
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(QTest::currentTestFunction()) + ':'
+                                                          + QString::fromLatin1(QTest::currentDataTag())});
     if (!child.waitForFinished(60000))
         return QStringLiteral("the child did not finish: ") + QString::fromLocal8Bit(child.readAll());
     QFile file(result);

@@ -565,27 +565,46 @@ void TestDataFile::writeFailures_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("readOnly");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("folder does not exist") << "missing/data.json" << 3 << systemReason(noSuchFolder());
-    QTest::newRow("name taken by a folder") << "taken" << 3 << "Filename refers to a directory";
+    QTest::newRow("folder does not exist") << "missing/data.json" << 3 << false << systemReason(noSuchFolder());
+    QTest::newRow("name taken by a folder")
+        << "taken" << 3 << false << u8("这个名字已被一个文件夹占用（Filename refers to a directory）");
     QTest::newRow("one byte over the size limit")
-        << "data.json" << int(MAX_DATA_FILE_SIZE) + 1 << u8("大小约 17 MB，超过了资料文件 16 MB 的上限。");
+        << "data.json" << int(MAX_DATA_FILE_SIZE) + 1 << false << u8("大小约 17 MB，超过了资料文件 16 MB 的上限。");
+    // Qt's own sentence names the file with forward slashes, also on Windows.
+    QTest::newRow("read-only file") << "data.json" << 3 << true
+                                    << u8("文件是只读的，或没有写入它的权限（Existing file ");
 }
 
 void TestDataFile::writeFailures()
 {
     QFETCH(QString, name);
     QFETCH(int, size);
+    QFETCH(bool, readOnly);
     QFETCH(QString, reason);
     QDir root(dir->path());
     QVERIFY(root.mkdir("taken"));
     QVERIFY(writeFile(dir->filePath("taken/inside.json"), "old"));
     QVERIFY(writeFile(dir->filePath("data.json"), "old"));
     const QString path = dir->filePath(name);
+    if (readOnly) {
+#ifdef Q_OS_UNIX
+        if (geteuid() == 0)
+            QSKIP("root may replace a read-only file");
+#endif
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
+    }
+    const auto writable = qScopeGuard([&] {
+        if (readOnly)
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    });
 
     QString error;
     QVERIFY(!writeDataFile(path, QByteArray(size, ' '), &error));
     QVERIFY2(describesFailureOf(error, path, reason), qPrintable(error));
+    if (hostSystem() == HostSystem::Windows)
+        QVERIFY2(!error.contains('/'), qPrintable(error));
     QCOMPARE(root.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList({"data.json", "taken"}));
     QCOMPARE(contents(dir->filePath("taken/inside.json")), QByteArray("old"));
