@@ -626,8 +626,10 @@ void TestDataFile::readOnlyFolder()
     });
 
     QString error;
-    QVERIFY(!writeDataFile(path, "{\n}", &error));
+    WriteFailure failure = WriteFailure::Other;
+    QVERIFY(!writeDataFile(path, "{\n}", &error, &failure));
     QVERIFY2(describesFailureOf(error, path, systemReason(EACCES)), qPrintable(error));
+    QCOMPARE(failure, WriteFailure::FolderNotWritable);
     QCOMPARE(contents(path), QByteArray("old"));
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList("data.json"));
 #else
@@ -689,13 +691,16 @@ void TestDataFile::troubledDisk()
     const QStringList entriesBefore = QDir(folder).entryList(QDir::Files | QDir::Hidden);
 
     const QByteArray bytes(size, 'y');
+    WriteFailure failure = WriteFailure::Other;
     const auto write = [&] {
-        QString failure = QStringLiteral("written");
-        writeDataFile(path, bytes, &failure);
-        return failure;
+        QString text = QStringLiteral("written");
+        writeDataFile(path, bytes, &text, &failure);
+        return text;
     };
     error = trouble == "size limit" ? runWithFileSizeLimit(100, write) : write();
     QVERIFY2(describesFailureOf(error, path, reason), qPrintable(error));
+    // A full disk is no reason to move the program; a read-only one is.
+    QCOMPARE(failure == WriteFailure::FolderNotWritable, trouble == "read-only");
     QCOMPARE(contents(path), old);
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), entriesBefore);
 #else

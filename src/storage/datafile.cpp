@@ -356,11 +356,15 @@ bool writeDataFile(const QString &path, const QByteArray &bytes, QString *error,
         return failed(tooLarge(bytes.size()));
     QSaveFile file(path);
     if (!openToSave(&file)) {
-        // QSaveFile asks about an existing file first, in words of its own;
-        // a refusal from the system here is about the folder.
+        // QSaveFile asks about an existing file first, in words of its own, so
+        // a refusal from the system is about the folder; and a file that may
+        // not be replaced in a folder that may not be written is the folder's
+        // trouble too. (Windows answers isWritable() for a folder from its
+        // read-only attribute alone, but refuses the new file itself.)
         const QString reason = file.errorString();
-        return failed(fileErrorText(reason),
-                      isAccessRefused(reason) ? WriteFailure::FolderNotWritable : WriteFailure::Other);
+        const QFileInfo folder(QFileInfo(path).absolutePath());
+        const bool folderRefuses = isAccessRefused(reason) || (folder.isDir() && !folder.isWritable());
+        return failed(fileErrorText(reason), folderRefuses ? WriteFailure::FolderNotWritable : WriteFailure::Other);
     }
     // QSaveFile hands the old file's permissions on to the new one; the form holds personal data.
     if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
