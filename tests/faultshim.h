@@ -1,14 +1,31 @@
 #pragma once
 
-#include <QtGlobal>
-
-#ifdef Q_OS_LINUX
-
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+/// In the child that runWithFault() started: where its answer goes; empty in the test itself.
+inline QString faultChildResult()
+{
+    return qEnvironmentVariable("HKFAULT_CHILD");
+}
+
+inline void reportToParent(const QString &text)
+{
+    QFile file(faultChildResult());
+    if (file.open(QIODevice::WriteOnly))
+        file.write(text.toUtf8());
+}
+
+/// The folder the parent named, in the child.
+inline QString faultFolder()
+{
+    return qEnvironmentVariable("HKFAULT_DIR");
+}
+
+#ifdef Q_OS_LINUX
 
 #include <sys/stat.h>
 
@@ -58,25 +75,6 @@ inline QString runWatchingCreation(const QString &folder, QStringList *created)
     if (file.open(QIODevice::ReadOnly))
         *created = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
     return answer;
-}
-
-/// In the child that runWithFault() started: where its answer goes; empty in the test itself.
-inline QString faultChildResult()
-{
-    return qEnvironmentVariable("HKFAULT_CHILD");
-}
-
-inline void reportToParent(const QString &text)
-{
-    QFile file(faultChildResult());
-    if (file.open(QIODevice::WriteOnly))
-        file.write(text.toUtf8());
-}
-
-/// The folder the parent named, in the child.
-inline QString faultFolder()
-{
-    return qEnvironmentVariable("HKFAULT_DIR");
 }
 
 #endif
