@@ -6,7 +6,6 @@
 #include "ui/translations.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QIcon>
 
 int main(int argc, char *argv[])
@@ -14,8 +13,7 @@ int main(int argc, char *argv[])
     enableHighDpiScaling();
     QApplication app(argc, argv);
     useChineseForQtTexts(app);
-    const QString appDir = applicationDir(QCoreApplication::arguments().value(0), QDir::currentPath(),
-                                          QCoreApplication::applicationFilePath());
+    const QString appDir = applicationDir();
     registerPdfFont(pdfFontPath());
     app.setWindowIcon(QIcon(QStringLiteral(":/icons/app.png")));
     applyTheme(app);

@@ -14,4 +14,28 @@ grep -qx "Exec=\"$prefix/Form App/hkjobform\"" hkjobform.desktop || { echo "Exec
 grep -qx "Icon=$prefix/Form App/hkjobform.png" hkjobform.desktop || { echo "Icon line:"; grep Icon hkjobform.desktop; exit 1; }
 if command -v desktop-file-validate >/dev/null; then desktop-file-validate hkjobform.desktop; fi
 identify -format '%wx%h\n' hkjobform.png | grep -qx 256x256 || { echo "icon is not 256x256"; exit 1; }
+
+# Started by the path of a link in a ~/bin of its own, the program looks for its
+# data file in the install folder, not beside the link.
+if command -v strace >/dev/null && strace -f -qq -o /dev/null true 2>/dev/null; then
+    mkdir "$prefix/bin"
+    ln -s "$prefix/Form App/hkjobform" "$prefix/bin/hkjobform"
+    (cd / && QT_QPA_PLATFORM=offscreen \
+        exec strace -f -qq -e trace=%file -o "$prefix/trace" "$prefix/bin/hkjobform" >"$prefix/output" 2>&1) &
+    tracer=$!
+    for _ in $(seq 600); do
+        grep -q "hk_app_data.json" "$prefix/trace" 2>/dev/null && break
+        kill -0 $tracer 2>/dev/null || break
+        sleep 0.1
+    done
+    main=$(awk 'NR == 1 { print $1 }' "$prefix/trace")
+    [ -z "$main" ] || kill -TERM "$main" 2>/dev/null || true
+    wait $tracer 2>/dev/null || true
+    looked=$(grep -o '"[^"]*hk_app_data.json"' "$prefix/trace" | sort -u | tr '\n' ' ')
+    [ "$looked" = "\"$prefix/Form App/hk_app_data.json\" " ] || {
+        echo "started through a link, the program looked for: ${looked:-nothing}"
+        cat "$prefix/output"
+        exit 1
+    }
+fi
 echo "installed: $(ls | tr '\n' ' ')"

@@ -1,71 +1,97 @@
-#include "ui/appdir.h"
-
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
+// Starts a small program that finds its folder as the form does, in every
+// way a person or a desktop starts a program.
 class TestAppDir : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void folderOfProgram_data();
-    void folderOfProgram();
+    void sameFolderHoweverStarted_data();
+    void sameFolderHoweverStarted();
 };
 
-void TestAppDir::folderOfProgram_data()
+void TestAppDir::sameFolderHoweverStarted_data()
 {
-    QTest::addColumn<QString>("argv0");
-    QTest::addColumn<QString>("cwd");
-    QTest::addColumn<QString>("reportedExe");
-    QTest::addColumn<bool>("windows");
-    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("workingFolder");
+    QTest::addColumn<QString>("pathFolder");
+    QTest::addColumn<QString>("command");
 
-    const QString exe = "/opt/form/bin/hkjobform";
-    QTest::newRow("absolute") << "/opt/form/hkjobform"
-                              << "/home/u" << exe << false << "/opt/form";
-    QTest::newRow("relative from another folder") << "../apps/form/hkjobform"
-                                                  << "/home/u/docs" << exe << false << "/home/u/apps/form";
-    QTest::newRow("dot slash") << "./hkjobform"
-                               << "/srv/form" << exe << false << "/srv/form";
-    QTest::newRow("normalised") << "/opt/./form//x/../hkjobform"
-                                << "/" << exe << false << "/opt/form";
-    QTest::newRow("in the root folder") << "/hkjobform"
-                                        << "/tmp" << exe << false << "/";
-    // Found through PATH: argv0 names no folder, so the working directory would be wrong.
-    QTest::newRow("bare name uses the system's path") << "hkjobform"
-                                                      << "/home/u" << exe << false << "/opt/form/bin";
-    QTest::newRow("symlinked program keeps argv0's folder") << "/usr/local/bin/hkjobform"
-                                                            << "/" << exe << false << "/usr/local/bin";
-
-    QTest::newRow("windows absolute") << "C:\\Apps\\Form\\hkjobform.exe"
-                                      << "D:/work"
-                                      << "C:/x/y.exe" << true << "C:/Apps/Form";
-    QTest::newRow("windows relative") << "..\\Form\\hkjobform.exe"
-                                      << "C:\\Users\\u\\Apps"
-                                      << "C:/x/y.exe" << true << "C:/Users/u/Form";
-    QTest::newRow("windows drive root") << "C:\\hkjobform.exe"
-                                        << "D:/"
-                                        << "C:/x/y.exe" << true << "C:/";
-    QTest::newRow("windows root-relative") << "\\Apps\\Form\\hkjobform.exe"
-                                           << "C:\\Users\\u"
-                                           << "C:/x/y.exe" << true << "C:/Apps/Form";
-    QTest::newRow("windows root-relative on a share") << "\\Apps\\hkjobform.exe"
-                                                      << "//server/share/Users/u"
-                                                      << "C:/x/y.exe" << true << "//server/share/Apps";
-    QTest::newRow("windows bare name") << "hkjobform.exe"
-                                       << "C:/Users/u"
-                                       << "C:\\Program Files\\Form\\hkjobform.exe" << true << "C:/Program Files/Form";
-    QTest::newRow("backslash is a file name character elsewhere") << "a\\b"
-                                                                  << "/home/u" << exe << false << "/opt/form/bin";
+    // {probe} is the program in its install folder {install}; {tmp}/bin holds a
+    // link to it as ~/bin would, {tmp}/linked is a link to the install folder.
+    QTest::newRow("absolute path") << "{tmp}"
+                                   << ""
+                                   << "{probe}";
+    QTest::newRow("relative path from another folder") << "{tmp}"
+                                                       << ""
+                                                       << "{relative}";
+    QTest::newRow("dot slash in its own folder") << "{install}"
+                                                 << ""
+                                                 << "./appdirprobe";
+    QTest::newRow("through PATH") << "{tmp}"
+                                  << "{install}"
+                                  << "appdirprobe";
+    QTest::newRow("link by absolute path") << "/"
+                                           << ""
+                                           << "{tmp}/bin/hkjobform";
+    QTest::newRow("link by relative path") << "{tmp}"
+                                           << ""
+                                           << "bin/hkjobform";
+    QTest::newRow("link through PATH") << "{tmp}"
+                                       << "{tmp}/bin"
+                                       << "hkjobform";
+    QTest::newRow("link to a link") << "{tmp}"
+                                    << ""
+                                    << "{tmp}/chain/hkjobform";
+    QTest::newRow("through a linked folder") << "{tmp}"
+                                             << ""
+                                             << "{tmp}/linked/appdirprobe";
 }
 
-void TestAppDir::folderOfProgram()
+void TestAppDir::sameFolderHoweverStarted()
 {
-    QFETCH(QString, argv0);
-    QFETCH(QString, cwd);
-    QFETCH(QString, reportedExe);
-    QFETCH(bool, windows);
-    QFETCH(QString, expected);
-    QCOMPARE(applicationDir(argv0, cwd, reportedExe, windows ? HostSystem::Windows : HostSystem::Other), expected);
+    QFETCH(QString, workingFolder);
+    QFETCH(QString, pathFolder);
+    QFETCH(QString, command);
+#ifdef Q_OS_UNIX
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString tmp = QDir(dir.path()).canonicalPath();
+    const QString probe = QFileInfo(HK_APPDIR_PROBE).canonicalFilePath();
+    const QString install = QFileInfo(probe).path();
+    QVERIFY(QDir(tmp).mkpath("bin") && QDir(tmp).mkpath("chain"));
+    QVERIFY(QFile::link(probe, tmp + "/bin/hkjobform"));
+    QVERIFY(QFile::link(tmp + "/bin/hkjobform", tmp + "/chain/hkjobform"));
+    QVERIFY(QFile::link(install, tmp + "/linked"));
+    const auto fill = [&](QString text) {
+        return text.replace("{relative}", QDir(tmp).relativeFilePath(probe))
+            .replace("{probe}", probe)
+            .replace("{install}", install)
+            .replace("{tmp}", tmp);
+    };
+
+    // The shell starts the program as a terminal does: argv[0] as typed, found through PATH.
+    QProcess shell;
+    shell.setWorkingDirectory(fill(workingFolder));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!pathFolder.isEmpty())
+        environment.insert("PATH", fill(pathFolder) + ':' + environment.value("PATH"));
+    shell.setProcessEnvironment(environment);
+    shell.start("/bin/sh", {"-c", "exec " + fill(command)});
+    QVERIFY(shell.waitForFinished(30000));
+    QCOMPARE(shell.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(shell.readAllStandardOutput()), install);
+#else
+    Q_UNUSED(workingFolder);
+    Q_UNUSED(pathFolder);
+    Q_UNUSED(command);
+    QSKIP("starts through a shell, PATH and symbolic links are tried on Linux; the Windows zip test starts the "
+          "program from another folder");
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestAppDir)

@@ -1,3 +1,4 @@
+#include "faultshim.h"
 #include "filesizelimit.h"
 #include "randomtext.h"
 #include "storage/datafile.h"
@@ -15,6 +16,7 @@
 #include <windows.h>
 #endif
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -57,6 +59,8 @@ private slots:
     void readOnlyFolder();
     void troubledDisk_data();
     void troubledDisk();
+    void failingDisk_data();
+    void failingDisk();
 
 private:
     QScopedPointer<QTemporaryDir> dir;
@@ -441,36 +445,73 @@ void TestDataFile::writeThenRead()
 void TestDataFile::readFailures_data()
 {
     QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("reason");
     const QString notAFile = u8("这不是普通文件。");
-    QTest::newRow("no such file") << "missing.json" << systemReason(noSuchFile());
-    QTest::newRow("a folder") << "folder.json" << u8("这是一个文件夹，不是文件。");
+    const QString tooLarge = u8("大小约 17 MB，超过了资料文件 16 MB 的上限。");
+    QTest::newRow("no such file") << "missing.json"
+                                  << "" << systemReason(noSuchFile());
+    QTest::newRow("a folder") << "folder.json"
+                              << "" << u8("这是一个文件夹，不是文件。");
     // Opening a pipe would wait for a writer for ever, reading the device would never end.
-    QTest::newRow("a named pipe") << "pipe.json" << notAFile;
-    QTest::newRow("a link to an endless device") << "zero.json" << notAFile;
-    QTest::newRow("one byte over the size limit") << "large.json" << u8("大小约 17 MB，超过了资料文件 16 MB 的上限。");
+    QTest::newRow("a named pipe") << "pipe.json"
+                                  << "" << notAFile;
+    QTest::newRow("a named pipe with a writer") << "written pipe.json"
+                                                << "" << notAFile;
+    QTest::newRow("a link to an endless device") << "zero.json"
+                                                 << "" << notAFile;
+    QTest::newRow("a link to nothing") << "dangling.json"
+                                       << "" << u8("文件或文件夹不存在（") + systemReason(ENOENT);
+    QTest::newRow("one byte over the size limit") << "large.json"
+                                                  << "" << tooLarge;
+    // The file is small when it is looked at and grows past the limit before it is read.
+    QTest::newRow("a file that grows while being read") << "small.json"
+                                                        << "grow" << tooLarge;
 }
 
 void TestDataFile::readFailures()
 {
     QFETCH(QString, name);
+    QFETCH(QString, fault);
     QFETCH(QString, reason);
+    const QString path = (faultChildResult().isEmpty() ? dir->path() : faultFolder()) + '/' + name;
+    if (!faultChildResult().isEmpty()) {
+        QByteArray bytes("unchanged");
+        QString error;
+        readDataFile(path, &bytes, &error);
+        reportToParent(bytes == "unchanged" ? error : QStringLiteral("read %1 bytes").arg(bytes.size()));
+        return;
+    }
     QVERIFY(QDir(dir->path()).mkdir("folder.json"));
+    QVERIFY(writeFile(dir->filePath("small.json"), "{}"));
 #ifdef Q_OS_UNIX
     QCOMPARE(mkfifo(QFile::encodeName(dir->filePath("pipe.json")).constData(), 0600), 0);
+    QCOMPARE(mkfifo(QFile::encodeName(dir->filePath("written pipe.json")).constData(), 0600), 0);
     QVERIFY(QFile::link("/dev/zero", dir->filePath("zero.json")));
+    QVERIFY(QFile::link(dir->filePath("nowhere.json"), dir->filePath("dangling.json")));
+    // Read and write: a writer that is there without waiting for a reader.
+    const int writer = open(QFile::encodeName(dir->filePath("written pipe.json")).constData(), O_RDWR);
+    QVERIFY(writer >= 0);
+    const auto closeWriter = qScopeGuard([writer] { close(writer); });
 #else
-    if (name == "pipe.json" || name == "zero.json")
-        QSKIP("named pipes and /dev/zero are Unix things");
+    if (name.contains("pipe") || name == "zero.json" || name == "dangling.json")
+        QSKIP("named pipes, /dev/zero and symbolic links are Unix things");
 #endif
     QFile large(dir->filePath("large.json"));
     QVERIFY(large.open(QIODevice::WriteOnly) && large.resize(MAX_DATA_FILE_SIZE + 1));
     large.close();
 
-    const QString path = dir->filePath(name);
     QByteArray bytes("unchanged");
     QString error;
-    QVERIFY(!readDataFile(path, &bytes, &error));
+    if (fault.isEmpty()) {
+        QVERIFY(!readDataFile(path, &bytes, &error));
+    } else {
+#ifdef Q_OS_LINUX
+        error = runWithFault(fault, dir->path(), {"HKFAULT_GROW=" + QString::number(MAX_DATA_FILE_SIZE)});
+#else
+        QSKIP("the fault shim needs LD_PRELOAD, which only Linux has here");
+#endif
+    }
     QVERIFY2(describesFailureOf(error, path, reason), qPrintable(error));
     QCOMPARE(bytes, QByteArray("unchanged"));
 }
@@ -485,6 +526,12 @@ void TestDataFile::writeIsOwnerOnly_data()
 void TestDataFile::writeIsOwnerOnly()
 {
     QFETCH(bool, replacing);
+    if (!faultChildResult().isEmpty()) {
+        QString error = QStringLiteral("written");
+        writeDataFile(faultFolder() + "/data.json", "{\n}", &error);
+        reportToParent(error);
+        return;
+    }
 #ifndef Q_OS_UNIX
     QSKIP("file permissions are checked on Unix only");
 #endif
@@ -498,8 +545,16 @@ void TestDataFile::writeIsOwnerOnly()
                                                 | QFileDevice::ReadOther));
     }
 
+#ifdef Q_OS_LINUX
+    QStringList created;
+    QCOMPARE(runWatchingCreation(dir->path(), &created), QStringLiteral("written"));
+    QVERIFY2(!created.isEmpty(), "the save created no file in the folder");
+    for (const QString &file : created)
+        QVERIFY2(file.startsWith("600 "), qPrintable(file));
+#else
     QString error;
     QVERIFY2(writeDataFile(path, "{\n}", &error), qPrintable(error));
+#endif
     QCOMPARE(contents(path), QByteArray("{\n}"));
     QCOMPARE(QFileInfo(path).permissions() & everyone, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList("data.json"));
@@ -510,27 +565,46 @@ void TestDataFile::writeFailures_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("readOnly");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("folder does not exist") << "missing/data.json" << 3 << systemReason(noSuchFolder());
-    QTest::newRow("name taken by a folder") << "taken" << 3 << "Filename refers to a directory";
+    QTest::newRow("folder does not exist") << "missing/data.json" << 3 << false << systemReason(noSuchFolder());
+    QTest::newRow("name taken by a folder")
+        << "taken" << 3 << false << u8("这个名字已被一个文件夹占用（Filename refers to a directory）");
     QTest::newRow("one byte over the size limit")
-        << "data.json" << int(MAX_DATA_FILE_SIZE) + 1 << u8("大小约 17 MB，超过了资料文件 16 MB 的上限。");
+        << "data.json" << int(MAX_DATA_FILE_SIZE) + 1 << false << u8("大小约 17 MB，超过了资料文件 16 MB 的上限。");
+    // Qt's own sentence names the file with forward slashes, also on Windows.
+    QTest::newRow("read-only file") << "data.json" << 3 << true
+                                    << u8("文件是只读的，或没有写入它的权限（Existing file ");
 }
 
 void TestDataFile::writeFailures()
 {
     QFETCH(QString, name);
     QFETCH(int, size);
+    QFETCH(bool, readOnly);
     QFETCH(QString, reason);
     QDir root(dir->path());
     QVERIFY(root.mkdir("taken"));
     QVERIFY(writeFile(dir->filePath("taken/inside.json"), "old"));
     QVERIFY(writeFile(dir->filePath("data.json"), "old"));
     const QString path = dir->filePath(name);
+    if (readOnly) {
+#ifdef Q_OS_UNIX
+        if (geteuid() == 0)
+            QSKIP("root may replace a read-only file");
+#endif
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
+    }
+    const auto writable = qScopeGuard([&] {
+        if (readOnly)
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    });
 
     QString error;
     QVERIFY(!writeDataFile(path, QByteArray(size, ' '), &error));
     QVERIFY2(describesFailureOf(error, path, reason), qPrintable(error));
+    if (hostSystem() == HostSystem::Windows)
+        QVERIFY2(!error.contains('/'), qPrintable(error));
     QCOMPARE(root.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList({"data.json", "taken"}));
     QCOMPARE(contents(dir->filePath("taken/inside.json")), QByteArray("old"));
@@ -552,8 +626,10 @@ void TestDataFile::readOnlyFolder()
     });
 
     QString error;
-    QVERIFY(!writeDataFile(path, "{\n}", &error));
+    WriteFailure failure = WriteFailure::Other;
+    QVERIFY(!writeDataFile(path, "{\n}", &error, &failure));
     QVERIFY2(describesFailureOf(error, path, systemReason(EACCES)), qPrintable(error));
+    QCOMPARE(failure, WriteFailure::FolderNotWritable);
     QCOMPARE(contents(path), QByteArray("old"));
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList("data.json"));
 #else
@@ -615,13 +691,16 @@ void TestDataFile::troubledDisk()
     const QStringList entriesBefore = QDir(folder).entryList(QDir::Files | QDir::Hidden);
 
     const QByteArray bytes(size, 'y');
+    WriteFailure failure = WriteFailure::Other;
     const auto write = [&] {
-        QString failure = QStringLiteral("written");
-        writeDataFile(path, bytes, &failure);
-        return failure;
+        QString text = QStringLiteral("written");
+        writeDataFile(path, bytes, &text, &failure);
+        return text;
     };
     error = trouble == "size limit" ? runWithFileSizeLimit(100, write) : write();
     QVERIFY2(describesFailureOf(error, path, reason), qPrintable(error));
+    // A full disk is no reason to move the program; a read-only one is.
+    QCOMPARE(failure == WriteFailure::FolderNotWritable, trouble == "read-only");
     QCOMPARE(contents(path), old);
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), entriesBefore);
 #else
@@ -629,6 +708,59 @@ void TestDataFile::troubledDisk()
     Q_UNUSED(size);
     Q_UNUSED(reason);
     QSKIP("needs a small tmpfs or a file size limit, which only Unix has");
+#endif
+}
+
+void TestDataFile::failingDisk_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("replacing");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("folderNotWritable");
+    const QString ioError = u8("磁盘读写出错（") + systemReason(EIO) + u8("）");
+    // A failing USB stick, a network share over quota: the disk takes the
+    // bytes, then says at the sync or the close that they are lost.
+    QTest::newRow("write fails") << "write" << true << ioError << false;
+    QTest::newRow("sync fails") << "fsync" << true << ioError << false;
+    QTest::newRow("sync fails, no file yet") << "fsync" << false << ioError << false;
+    QTest::newRow("close fails") << "close" << true << ioError << false;
+    QTest::newRow("the folder refuses new files")
+        << "denied" << true << u8("没有权限（") + systemReason(EACCES) + u8("）") << true;
+}
+
+void TestDataFile::failingDisk()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, replacing);
+    QFETCH(QString, reason);
+    QFETCH(bool, folderNotWritable);
+    const QString name = QStringLiteral("data.json");
+    if (!faultChildResult().isEmpty()) {
+        QString error = QStringLiteral("written");
+        WriteFailure failure = WriteFailure::Other;
+        writeDataFile(faultFolder() + '/' + name, "{\n  \"position\": \"new\"\n}", &error, &failure);
+        reportToParent(error + (failure == WriteFailure::FolderNotWritable ? "\nfolder" : "\nother"));
+        return;
+    }
+#ifdef Q_OS_LINUX
+    const QString path = dir->filePath(name);
+    const QByteArray old("{\n  \"position\": \"old\"\n}");
+    if (replacing)
+        QVERIFY(writeFile(path, old));
+    const QStringList entriesBefore = QDir(dir->path()).entryList(QDir::Files | QDir::Hidden);
+
+    const QStringList answer = runWithFault(fault, dir->path()).split('\n');
+    const QString error = answer.mid(0, answer.size() - 1).join('\n');
+    QVERIFY2(describesFailureOf(error, path, reason), qPrintable(answer.join('\n')));
+    QCOMPARE(answer.last() == "folder", folderNotWritable);
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), entriesBefore);
+    if (replacing)
+        QCOMPARE(contents(path), old);
+#else
+    Q_UNUSED(replacing);
+    Q_UNUSED(reason);
+    Q_UNUSED(folderNotWritable);
+    QSKIP("the fault shim needs LD_PRELOAD, which only Linux has here");
 #endif
 }
 

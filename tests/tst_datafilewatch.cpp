@@ -31,7 +31,7 @@ void put(const QString &path, const QByteArray &bytes)
 void TestDataFileWatch::changeSince_data()
 {
     QTest::addColumn<int>("remembered");
-    QTest::addColumn<QByteArray>("onDisk"); // "<none>", "<folder>" or the file's bytes
+    QTest::addColumn<QByteArray>("onDisk"); // "<none>", "<folder>", "<link to nothing>" or the file's bytes
     QTest::addColumn<int>("expected");
     const QByteArray mine = R"({"name_en": "Chan"})";
     const auto row = [](const char *name, Remembered r, const QByteArray &disk, DataFileWatch::Change c) {
@@ -45,6 +45,9 @@ void TestDataFileWatch::changeSince_data()
     row("still no file", Remembered::NoFile, "<none>", C::None);
     row("a file appeared", Remembered::NoFile, mine, C::Elsewhere);
     row("a folder in its place", Remembered::NoFile, "<folder>", C::None);
+    // A save puts the file where the link points: nothing is replaced.
+    row("a link to nothing, no file before", Remembered::NoFile, "<link to nothing>", C::None);
+    row("a link to nothing where the file was", Remembered::Bytes, "<link to nothing>", C::None);
     row("failed load, file still there", Remembered::Unread, mine, C::Unread);
     row("failed load, file gone since", Remembered::Unread, "<none>", C::None);
 }
@@ -71,10 +74,16 @@ void TestDataFileWatch::changeSince()
         watch.rememberUnread();
         break;
     }
-    if (onDisk == "<folder>")
+    if (onDisk == "<folder>") {
         QVERIFY(QDir(dir.path()).mkdir("hk_app_data.json"));
-    else if (onDisk != "<none>")
+    } else if (onDisk == "<link to nothing>") {
+#ifdef Q_OS_WIN
+        QSKIP("Qt makes a shortcut file of a link on Windows, not a symbolic link");
+#endif
+        QVERIFY(QFile::link(dir.filePath("elsewhere.json"), path));
+    } else if (onDisk != "<none>") {
         put(path, onDisk);
+    }
     QCOMPARE(int(watch.changeSince(path)), expected);
 }
 

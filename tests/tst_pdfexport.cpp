@@ -3,6 +3,7 @@
 #include "export/pdffont.h"
 #include "export/pdflayout.h"
 #include "export/pdfwriter.h"
+#include "faultshim.h"
 #include "filesizelimit.h"
 #include "form/schema.h"
 
@@ -129,6 +130,7 @@ private slots:
     void fontIsReadOnFirstUse();
     void failedExportKeepsTheFile_data();
     void failedExportKeepsTheFile();
+    void newPdfIsOwnerOnly();
     void failingDevice_data();
     void failingDevice();
     void fullDiskKeepsTheFile_data();
@@ -515,35 +517,56 @@ void TestPdfExport::fullDiskKeepsTheFile_data()
 {
     QTest::addColumn<QString>("trouble");
     QTest::addColumn<qint64>("shortBy");
+    QTest::addColumn<QString>("reason");
     const qint64 size = QFileInfo(m_pdf).size();
-    QTest::newRow("full disk, room for a quarter") << "full" << size * 3 / 4;
+    const QString full = QString::fromUtf8("磁盘空间不足（") + qt_error_string(ENOSPC) + QString::fromUtf8("）");
+    const QString tooLarge = QString::fromUtf8("文件太大（") + qt_error_string(EFBIG) + QString::fromUtf8("）");
+    const QString ioError = QString::fromUtf8("磁盘读写出错（") + qt_error_string(EIO) + QString::fromUtf8("）");
+    QTest::newRow("full disk, room for a quarter") << "full" << size * 3 / 4 << full;
     // Were the file written buffered, its end would still sit in the buffer when the disk runs out.
-    QTest::newRow("full disk, room for all but the last few kilobytes") << "full" << qint64(4096);
+    QTest::newRow("full disk, room for all but the last few kilobytes") << "full" << qint64(4096) << full;
     // The same without root: the file may not grow beyond the room.
-    QTest::newRow("file size limit, room for a quarter") << "size limit" << size * 3 / 4;
-    QTest::newRow("file size limit, room for all but the last few kilobytes") << "size limit" << qint64(4096);
+    QTest::newRow("file size limit, room for a quarter") << "size limit" << size * 3 / 4 << tooLarge;
+    QTest::newRow("file size limit, room for all but the last few kilobytes")
+        << "size limit" << qint64(4096) << tooLarge;
+    // A failing disk, through the fault shim: it refuses the bytes, or takes
+    // them and says at the sync or the close that they are lost.
+    QTest::newRow("the disk fails the write") << "write" << qint64(0) << ioError;
+    QTest::newRow("the disk fails the sync") << "fsync" << qint64(0) << ioError;
+    QTest::newRow("the disk fails the close") << "close" << qint64(0) << ioError;
 }
 
 void TestPdfExport::fullDiskKeepsTheFile()
 {
     QFETCH(QString, trouble);
     QFETCH(qint64, shortBy);
+    QFETCH(QString, reason);
+    const auto exportTo = [this](const QString &path) {
+        QString error = QStringLiteral("exported");
+        exportFormPdf([this](const QString &key) { return m_values.value(key); }, path, &error);
+        return error;
+    };
+    if (!faultChildResult().isEmpty()) {
+        reportToParent(exportTo(faultFolder() + "/form.pdf"));
+        return;
+    }
 #ifdef Q_OS_UNIX
+#ifndef Q_OS_LINUX
+    if (trouble != "full" && trouble != "size limit")
+        QSKIP("the fault shim needs LD_PRELOAD, which only Linux has here");
+#endif
     const qint64 room = QFileInfo(m_pdf).size() - shortBy;
-    QString folder = m_dir.filePath("limited");
+    QString folder = m_dir.filePath(QString(QTest::currentDataTag()).replace(' ', '_'));
     const auto unmount = qScopeGuard([&] {
         if (trouble == "full")
             QProcess::execute("umount", {folder});
     });
+    QVERIFY(QDir().mkpath(folder));
     if (trouble == "full") {
         if (geteuid() != 0)
             QSKIP("needs root to mount a small tmpfs as a full disk");
-        folder = m_dir.filePath("disk");
-        QVERIFY(QDir().mkpath(folder));
         if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", folder}) != 0)
             QSKIP("mount -t tmpfs failed here, so there is no small disk to fill");
-    } else {
-        QVERIFY(QDir().mkpath(folder));
     }
 
     const QString path = folder + "/form.pdf";
@@ -562,21 +585,47 @@ void TestPdfExport::fullDiskKeepsTheFile()
     }
     const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden);
 
-    const auto exportForm = [&] {
-        QString error = QStringLiteral("exported");
-        exportFormPdf([this](const QString &key) { return m_values.value(key); }, path, &error);
-        return error;
-    };
-    const QString error = trouble == "full" ? exportForm() : runWithFileSizeLimit(rlim_t(room), exportForm);
-    const QString reason = QString::fromLocal8Bit(std::strerror(trouble == "full" ? ENOSPC : EFBIG));
+    QString error;
+    if (trouble == "full")
+        error = exportTo(path);
+    else if (trouble == "size limit")
+        error = runWithFileSizeLimit(rlim_t(room), [&] { return exportTo(path); });
+#ifdef Q_OS_LINUX
+    else
+        error = runWithFault(trouble, folder);
+#endif
     QVERIFY2(error.contains(QDir::toNativeSeparators(path)) && error.endsWith(reason), qPrintable(error));
     QVERIFY(existing.open(QIODevice::ReadOnly));
     QCOMPARE(existing.readAll(), before);
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), entries);
 #else
-    Q_UNUSED(trouble);
     Q_UNUSED(shortBy);
-    QSKIP("needs a small tmpfs or a file size limit, which only Unix has");
+    Q_UNUSED(reason);
+    QSKIP("needs a small tmpfs, a file size limit or the fault shim, which only Unix has");
+#endif
+}
+
+// The PDF holds the identity card number.
+void TestPdfExport::newPdfIsOwnerOnly()
+{
+    if (!faultChildResult().isEmpty()) {
+        QString error = QStringLiteral("exported");
+        exportFormPdf([this](const QString &key) { return m_values.value(key); }, faultFolder() + "/new.pdf", &error);
+        reportToParent(error);
+        return;
+    }
+#ifdef Q_OS_LINUX
+    const QString folder = m_dir.filePath("owner only");
+    QVERIFY(QDir().mkpath(folder));
+    QStringList created;
+    QCOMPARE(runWatchingCreation(folder, &created), QStringLiteral("exported"));
+    QVERIFY2(!created.isEmpty(), "the export created no file in the folder");
+    for (const QString &file : created)
+        QVERIFY2(file.startsWith("600 "), qPrintable(file));
+    QCOMPARE(QFileInfo(folder + "/new.pdf").permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+#else
+    QSKIP("the permission bits at creation are seen through the fault shim, which needs Linux");
 #endif
 }
 

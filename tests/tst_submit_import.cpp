@@ -1,3 +1,4 @@
+#include "faultshim.h"
 #include "randomtext.h"
 #include "storage/datafile.h"
 #include "ui/mainwindow.h"
@@ -28,12 +29,14 @@ private slots:
     void submitWritesTheExpectedBytes();
     void submitThenImportRoundTrip();
     void startRestoresTheLastSubmit();
+    void importWithoutFileSaysSo_data();
     void importWithoutFileSaysSo();
     void handEditedFile_data();
     void handEditedFile();
     void damagedFileChangesNothing_data();
     void damagedFileChangesNothing();
     void pipeInPlaceOfTheFile();
+    void failedWriteKeepsTheOldFile_data();
     void failedWriteKeepsTheOldFile();
     void longValuesSurvive_data();
     void longValuesSurvive();
@@ -192,8 +195,29 @@ void TestSubmitImport::startRestoresTheLastSubmit()
     QCOMPARE(values(), second);
 }
 
+void TestSubmitImport::importWithoutFileSaysSo_data()
+{
+    QTest::addColumn<bool>("dangling");
+    QTest::newRow("no file") << false;
+    QTest::newRow("a link to nothing") << true;
+}
+
+// ... and a submit then asks nothing, for it replaces nothing.
 void TestSubmitImport::importWithoutFileSaysSo()
 {
+    QFETCH(bool, dangling);
+    if (dangling) {
+#ifdef Q_OS_WIN
+        QSKIP("Qt makes a shortcut file of a link on Windows, not a symbolic link");
+#endif
+        QVERIFY(QFile::link(dir->filePath("elsewhere.json"), window->DATA_FILE));
+    }
+    QStringList asked;
+    Prompts::setAskHook([&asked](const QString &title, const QString &, const QList<Prompts::Choice> &) {
+        asked.append(title);
+        return 1;
+    });
+    const auto noHook = qScopeGuard([] { Prompts::setAskHook({}); });
     window->_set("school", "HKU");
     window->_load();
     QCOMPARE(window->_get("school"), QStringLiteral("HKU"));
@@ -201,6 +225,13 @@ void TestSubmitImport::importWithoutFileSaysSo()
     QCOMPARE(shown[0].kind, Prompts::Kind::Information);
     QCOMPARE(shown[0].title, QStringLiteral("没有可导入的资料"));
     QVERIFY2(shown[0].text.contains(QDir::toNativeSeparators(window->DATA_FILE)), qPrintable(shown[0].text));
+
+    fill();
+    window->_save();
+    QCOMPARE(asked, QStringList());
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[1].title, QStringLiteral("已提交"));
+    QVERIFY(QFileInfo(dangling ? dir->filePath("elsewhere.json") : window->DATA_FILE).isFile());
 }
 
 void TestSubmitImport::handEditedFile_data()
@@ -296,18 +327,61 @@ void TestSubmitImport::pipeInPlaceOfTheFile()
 #endif
 }
 
+void TestSubmitImport::failedWriteKeepsTheOldFile_data()
+{
+    QTest::addColumn<QString>("trouble");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("advice");
+    // A folder holding the data file's name cannot be replaced, even by root.
+    QTest::newRow("a folder holds the file's name")
+        << "folder" << QString::fromUtf8("这个名字已被一个文件夹占用（Filename refers to a directory）") << false;
+    // A program folder under C:\Program Files or /opt, for a user who may not write there.
+    QTest::newRow("the program's folder refuses new files")
+        << "denied" << QString::fromUtf8("没有权限（") + qt_error_string(EACCES) + QString::fromUtf8("）") << true;
+}
+
 void TestSubmitImport::failedWriteKeepsTheOldFile()
 {
-    // A folder holding the data file's name cannot be replaced, even by root.
-    QVERIFY(QDir(dir->path()).mkdir("hk_app_data.json"));
-    fill();
-    window->_save();
-    QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown[0].kind, Prompts::Kind::Critical);
-    QCOMPARE(shown[0].title, QStringLiteral("提交失败"));
-    QVERIFY(!shown[0].text.isEmpty());
-    QVERIFY(QFileInfo(window->DATA_FILE).isDir());
-    QCOMPARE(window->_get("position"), QStringLiteral("Clerk"));
+    QFETCH(QString, trouble);
+    QFETCH(QString, reason);
+    QFETCH(bool, advice);
+    if (!faultChildResult().isEmpty()) {
+        window = std::make_unique<MainWindow>(faultFolder());
+        fill();
+        window->_save();
+        reportToParent(shown.isEmpty() ? QStringLiteral("no box")
+                                       : QString::number(int(shown.last().kind)) + '\n' + shown.last().title + '\n'
+                                             + shown.last().text);
+        return;
+    }
+    QString box;
+    if (trouble == "folder") {
+        QVERIFY(QDir(dir->path()).mkdir("hk_app_data.json"));
+        fill();
+        window->_save();
+        QCOMPARE(shown.size(), 1);
+        box = QString::number(int(shown[0].kind)) + '\n' + shown[0].title + '\n' + shown[0].text;
+        QCOMPARE(window->_get("position"), QStringLiteral("Clerk"));
+    } else {
+#ifdef Q_OS_LINUX
+        writeFile("{}");
+        box = runWithFault(trouble, dir->path());
+        QFile file(window->DATA_FILE);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("{}"));
+#else
+        QSKIP("the fault shim needs LD_PRELOAD, which only Linux has here");
+#endif
+    }
+    const QStringList lines = box.split('\n');
+    QCOMPARE(lines.value(0), QString::number(int(Prompts::Kind::Critical)));
+    QCOMPARE(lines.value(1), QStringLiteral("提交失败"));
+    const QString text = lines.mid(2).join('\n');
+    QVERIFY2(text.contains(QDir::toNativeSeparators(window->DATA_FILE) + QString::fromUtf8("：") + reason),
+             qPrintable(text));
+    QCOMPARE(text.contains(QString::fromUtf8("请把程序所在的整个文件夹移到您可以写入的地方")), advice);
+    if (trouble == "folder")
+        QVERIFY(QFileInfo(window->DATA_FILE).isDir());
 }
 
 void TestSubmitImport::focusMovesToFirstNamedField()

@@ -1,5 +1,6 @@
 #include "export/pdfwriter.h"
 
+#include "diskfile.h"
 #include "export/pdfdocument.h"
 #include "export/pdflayout.h"
 #include "writeall.h"
@@ -66,7 +67,7 @@ bool writePdf(const PdfDocument &doc, const QString &family, QIODevice *device, 
         }
     }
     if (!writeAll(device, buffer.data())) {
-        *error = QStringLiteral("无法写入 PDF 文档：%1").arg(device->errorString());
+        *error = QStringLiteral("无法写入 PDF 文档：%1").arg(fileErrorText(device->errorString()));
         return false;
     }
     return true;
@@ -81,17 +82,16 @@ bool exportFormPdf(const FieldReader &valueOf, const QString &path, QString *err
 
     const QString shownPath = QDir::toNativeSeparators(path);
     QSaveFile file(path);
-    // Unbuffered: commit() can succeed on a full disk while the end of the
-    // document still sits in the file's buffer.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        *error = QStringLiteral("无法创建文件 %1：%2").arg(shownPath, file.errorString());
+    if (!openToSave(&file)) {
+        *error = QStringLiteral("无法创建文件 %1：%2").arg(shownPath, fileErrorText(file.errorString()));
         return false;
     }
-    QString writeError;
-    if (!writePdf(*doc, family, &file, &writeError) || !file.commit()) {
-        *error = QStringLiteral("无法保存文件 %1：%2")
-                     .arg(shownPath, writeError.isEmpty() ? file.errorString() : writeError);
-        return false;
+    QString reason;
+    if (!writePdf(*doc, family, &file, &reason)) {
+        file.cancelWriting();
+    } else if (commitToDisk(&file, &reason)) {
+        return true;
     }
-    return true;
+    *error = QStringLiteral("无法保存文件 %1：%2").arg(shownPath, reason);
+    return false;
 }

@@ -1,5 +1,6 @@
 #include "storage/datafile.h"
 
+#include "diskfile.h"
 #include "writeall.h"
 
 #include <QDir>
@@ -302,49 +303,79 @@ bool readDataFile(const QString &path, QByteArray *bytes, QString *error)
     const auto failed = [&](const QString &reason) {
         return fail(error, QStringLiteral("无法读取文件 %1：%2").arg(QDir::toNativeSeparators(path), reason));
     };
+    const QString folder = QStringLiteral("这是一个文件夹，不是文件。");
 
-    const QFileInfo info(path);
-    // Opening a folder fails with no better reason than "Unknown error".
-    if (info.isDir())
-        return failed(QStringLiteral("这是一个文件夹，不是文件。"));
-    // Opening a named pipe waits for a writer, and a device may never end.
-    if (info.exists() && !info.isFile())
+    QFile file;
+    OpenedKind kind = OpenedKind::Other;
+    qint64 size = 0;
+    QString reason;
+    if (!openToRead(&file, path, &kind, &size, &reason)) {
+        // Windows opens no folder, and gives no better reason than access denied.
+        if (QFileInfo(path).isDir())
+            return failed(folder);
+        return failed(fileErrorText(reason));
+    }
+    if (kind == OpenedKind::Folder)
+        return failed(folder);
+    // A named pipe or a device may never end.
+    if (kind == OpenedKind::Other)
         return failed(QStringLiteral("这不是普通文件。"));
-    if (info.size() > MAX_DATA_FILE_SIZE)
-        return failed(tooLarge(info.size()));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return failed(file.errorString());
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return failed(file.errorString());
+    if (size > MAX_DATA_FILE_SIZE)
+        return failed(tooLarge(size));
+
+    // One byte beyond the size, and beyond the limit at most, shows a file that grows meanwhile.
+    QByteArray data(int(size) + 1, Qt::Uninitialized);
+    qint64 done = 0;
+    for (;;) {
+        if (done == data.size()) {
+            if (done > MAX_DATA_FILE_SIZE)
+                return failed(tooLarge(done));
+            data.resize(int(qMin(MAX_DATA_FILE_SIZE + 1, done * 2)));
+        }
+        const qint64 read = file.read(data.data() + done, data.size() - done);
+        if (read < 0)
+            return failed(fileErrorText(file.errorString()));
+        if (read == 0)
+            break;
+        done += read;
+    }
+    data.truncate(int(done));
     *bytes = data;
     return true;
 }
 
-bool writeDataFile(const QString &path, const QByteArray &bytes, QString *error)
+bool writeDataFile(const QString &path, const QByteArray &bytes, QString *error, WriteFailure *failure)
 {
-    const auto failed = [&](const QString &reason) {
+    const auto failed = [&](const QString &reason, WriteFailure kind = WriteFailure::Other) {
+        if (failure)
+            *failure = kind;
         return fail(error, QStringLiteral("无法写入文件 %1：%2").arg(QDir::toNativeSeparators(path), reason));
     };
 
     if (bytes.size() > MAX_DATA_FILE_SIZE)
         return failed(tooLarge(bytes.size()));
     QSaveFile file(path);
-    // Unbuffered: bytes left in QSaveFile's buffer would be written by
-    // commit(), which on a full disk can report success and put an empty
-    // file in place of the old one.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return failed(file.errorString());
+    if (!openToSave(&file)) {
+        // QSaveFile asks about an existing file first, in words of its own, so
+        // a refusal from the system is about the folder; and a file that may
+        // not be replaced in a folder that may not be written is the folder's
+        // trouble too. (Windows answers isWritable() for a folder from its
+        // read-only attribute alone, but refuses the new file itself.)
+        const QString reason = file.errorString();
+        const QFileInfo folder(QFileInfo(path).absolutePath());
+        const bool folderRefuses = isAccessRefused(reason) || (folder.isDir() && !folder.isWritable());
+        return failed(fileErrorText(reason), folderRefuses ? WriteFailure::FolderNotWritable : WriteFailure::Other);
+    }
     // QSaveFile hands the old file's permissions on to the new one; the form holds personal data.
     if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return failed(file.errorString());
+        return failed(fileErrorText(file.errorString()));
     if (!writeAll(&file, bytes)) {
         const QString reason = file.errorString();
         file.cancelWriting();
-        return failed(reason);
+        return failed(fileErrorText(reason));
     }
-    if (!file.commit())
-        return failed(file.errorString());
+    QString reason;
+    if (!commitToDisk(&file, &reason))
+        return failed(reason);
     return true;
 }

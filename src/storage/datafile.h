@@ -37,12 +37,22 @@ bool parseRecord(const QByteArray &bytes, FormRecord *record, QString *error);
 
 /// Reads the whole file at path; false with *error when it cannot, when path
 /// is no regular file (a folder, a named pipe, a device) or when the file is
-/// larger than MAX_DATA_FILE_SIZE.
+/// larger than MAX_DATA_FILE_SIZE, also if it grows beyond it while being
+/// read. What was opened is checked, not what the path named before, and a
+/// named pipe is not waited for.
 bool readDataFile(const QString &path, QByteArray *bytes, QString *error);
 
+/// Why writeDataFile failed, where that calls for advice.
+enum class WriteFailure {
+    Other,
+    FolderNotWritable, ///< the system refused a new file in the folder
+};
+
 /// Replaces the file at path with bytes atomically: either the old file stays
-/// whole or the new one is complete, also on a full disk. Refuses bytes larger
-/// than MAX_DATA_FILE_SIZE, which could not be read back. The file is readable
-/// by its owner only. Needs a writable folder, for the new file is written
-/// beside the old one first.
-bool writeDataFile(const QString &path, const QByteArray &bytes, QString *error);
+/// whole or the new one is complete and on the disk, also on a full or failing
+/// disk. Refuses bytes larger than MAX_DATA_FILE_SIZE, which could not be read
+/// back. The file is readable by its owner only, from its creation on. Needs a
+/// writable folder, for the new file is written beside the old one first. On
+/// failure *error names the file and gives the reason in Chinese, and *failure
+/// (when given) tells whether the folder was the trouble.
+bool writeDataFile(const QString &path, const QByteArray &bytes, QString *error, WriteFailure *failure = nullptr);

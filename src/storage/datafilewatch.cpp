@@ -36,9 +36,10 @@ void DataFileWatch::rememberUnread()
 
 DataFileWatch::Change DataFileWatch::changeSince(const QString &path) const
 {
-    // Nothing a submit could destroy: no file, or a folder the save cannot replace.
+    // Nothing a submit could destroy: no file (a link to nothing included), or
+    // a folder the save cannot replace.
     const QFileInfo info(path);
-    if ((!info.exists() && !info.isSymLink()) || info.isDir())
+    if (!info.exists() || info.isDir())
         return Change::None;
     if (known == Known::Unread)
         return Change::Unread;

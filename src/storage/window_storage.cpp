@@ -9,6 +9,25 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace {
+
+// The data file lives beside the program, so a program folder the user may
+// not write (one the system keeps for itself) can never hold it.
+QString unwritableFolderAdvice()
+{
+    const QString example = hostSystem() == HostSystem::Windows
+                                ? QStringLiteral("“C:\\Program Files”之类的文件夹只有管理员才能写入。")
+                                : QStringLiteral("/opt、/usr 之类的系统文件夹只有管理员才能写入。");
+    return QStringLiteral(
+               "资料文件保存在程序所在的文件夹里，而这个文件夹不允许写入。%1"
+               "请把程序所在的整个文件夹移到您可以写入的地方，例如“文档”文件夹，再从那里启动程序。\n"
+               "The data file is kept beside the program, and this folder cannot be written. "
+               "Move the program's folder to a place you can write, such as Documents, and start it from there.")
+        .arg(example);
+}
+
+} // namespace
+
 void MainWindow::_save()
 {
     submit();
@@ -26,7 +45,10 @@ bool MainWindow::submit()
         record.append({f.key, submitted.text(f.key)});
     const QByteArray bytes = serializeRecord(record);
     QString error;
-    if (!writeDataFile(DATA_FILE, bytes, &error)) {
+    WriteFailure failure = WriteFailure::Other;
+    if (!writeDataFile(DATA_FILE, bytes, &error, &failure)) {
+        if (failure == WriteFailure::FolderNotWritable)
+            error += QStringLiteral("\n\n") + unwritableFolderAdvice();
         Prompts::message(this, Prompts::Kind::Critical, QStringLiteral("提交失败"), error);
         return false;
     }

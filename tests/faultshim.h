@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+/// In the child that runWithFault() started: where its answer goes; empty in the test itself.
+inline QString faultChildResult()
+{
+    return qEnvironmentVariable("HKFAULT_CHILD");
+}
+
+inline void reportToParent(const QString &text)
+{
+    QFile file(faultChildResult());
+    if (file.open(QIODevice::WriteOnly))
+        file.write(text.toUtf8());
+}
+
+/// The folder the parent named, in the child.
+inline QString faultFolder()
+{
+    return qEnvironmentVariable("HKFAULT_DIR");
+}
+
+#ifdef Q_OS_LINUX
+
+#include <sys/stat.h>
+
+/// Runs the current test function's current row again, in a child process of
+/// this test with faultshim.cpp preloaded, so that fault (write, fsync, close,
+/// grow, denied) strikes the files in folder. The row sees that it is the
+/// child through faultChildResult() and hands back one text with
+/// reportToParent(). Returns that text, or why the child gave none. extra
+/// adds variables to the child's environment.
+inline QString runWithFault(const QString &fault, const QString &folder, const QStringList &extra = {})
+{
+    QTemporaryDir channel;
+    const QString result = channel.filePath("result");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LD_PRELOAD", HK_FAULT_SHIM);
+    environment.insert("HKFAULT", fault);
+    environment.insert("HKFAULT_DIR", QDir(folder).canonicalPath());
+    environment.insert("HKFAULT_CHILD", result);
+    // With the sanitizers' runtime loaded after the shim.
+    environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+    for (const QString &variable : extra)
+        environment.insert(variable.section('=', 0, 0), variable.section('=', 1));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(QTest::currentTestFunction()) + ':'
+                                                          + QString::fromLatin1(QTest::currentDataTag())});
+    if (!child.waitForFinished(60000))
+        return QStringLiteral("the child did not finish: ") + QString::fromLocal8Bit(child.readAll());
+    QFile file(result);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("the child gave nothing back: ") + QString::fromLocal8Bit(child.readAll());
+    return QString::fromUtf8(file.readAll());
+}
+
+/// Runs the current row again as runWithFault() does, with no fault but under
+/// the usual mask 022, and gives each file the child created in folder as
+/// "<permission bits in octal> <path>", the bits as they were at creation.
+inline QString runWatchingCreation(const QString &folder, QStringList *created)
+{
+    const mode_t mask = umask(022);
+    QTemporaryDir channel;
+    const QString log = channel.filePath("created");
+    const QString answer = runWithFault("none", folder, {"HKFAULT_LOG=" + log});
+    umask(mask);
+    QFile file(log);
+    if (file.open(QIODevice::ReadOnly))
+        *created = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    return answer;
+}
+
+#endif
