@@ -14,7 +14,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const QString appDir = applicationDir(QCoreApplication::arguments().value(0), QDir::currentPath(),
                                           QCoreApplication::applicationFilePath());
-    registerPdfFont(pdfFontPath());
+    registerPdfFont(pdfFontFiles());
     app.setWindowIcon(QIcon(QStringLiteral(":/icons/app.png")));
     applyTheme(app);
 
