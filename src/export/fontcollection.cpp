@@ -105,26 +105,27 @@ QByteArray collectionFace(const QByteArray &fontFile, int face)
         total += padded(table.length);
     if (total > MAX_FACE_SIZE)
         return {};
-    QByteArray out(int(total), '\0');
-    char *data = out.data();
-    memcpy(data, fontFile.constData() + faceOffset, OFFSET_TABLE_SIZE);
-    qint64 at = directory;
+    QByteArray out;
+    out.reserve(int(total));
+    out.append(fontFile.constData() + faceOffset, OFFSET_TABLE_SIZE);
+    out.append(int(directory - OFFSET_TABLE_SIZE), '\0');
     qint64 head = -1;
     for (size_t i = 0; i < tables.size(); ++i) {
         const Table &table = tables[i];
-        char *record = data + OFFSET_TABLE_SIZE + i * TABLE_RECORD_SIZE;
+        char *record = out.data() + OFFSET_TABLE_SIZE + i * TABLE_RECORD_SIZE;
         qToBigEndian(table.tag, record);
         qToBigEndian(table.checksum, record + 4);
-        qToBigEndian(quint32(at), record + 8);
+        qToBigEndian(quint32(out.size()), record + 8);
         qToBigEndian(table.length, record + 12);
-        memcpy(data + at, fontFile.constData() + table.offset, table.length);
         if (table.tag == 0x68656164 /* head */ && table.length >= 12)
-            head = at;
-        at += padded(table.length);
+            head = out.size();
+        out.append(fontFile.constData() + table.offset, int(table.length));
+        out.append(int(padded(table.length) - table.length), '\0');
     }
     if (head >= 0) {
-        qToBigEndian(quint32(0), data + head + 8);
-        qToBigEndian(quint32(CHECKSUM_MAGIC - checksum(out)), data + head + 8);
+        char *adjustment = out.data() + head + 8;
+        qToBigEndian(quint32(0), adjustment);
+        qToBigEndian(quint32(CHECKSUM_MAGIC - checksum(out)), adjustment);
     }
     return out;
 }
