@@ -129,8 +129,8 @@ QString pdfFontMessage(HostSystem system, FontTrouble trouble, const QStringList
         = system == HostSystem::Windows
               ? QStringLiteral("微软雅黑（Microsoft YaHei）随 Windows 的中文语言支持提供：请在“设置”>“应用”>"
                                "“可选功能”中添加“中文(简体)补充字体”（已有时先删除再添加），然后重新启动本程序。")
-              : QStringLiteral("请安装（或重新安装）字体软件包 fonts-wqy-microhei，例如："
-                               "sudo apt install --reinstall fonts-wqy-microhei，然后重新启动本程序。");
+              : QStringLiteral("请安装（或重新安装）字体软件包 fonts-wqy-microhei，然后重新启动本程序。"
+                               "在 Debian 或 Ubuntu 上：\nsudo apt install --reinstall fonts-wqy-microhei");
     return problem + QStringLiteral("\n\n") + advice;
 }
 
