@@ -4,6 +4,7 @@
 // A font that is no collection comes back as it is, for face 0 only.
 
 #include "export/fontcollection.h"
+#include "fontwords.h"
 
 #include <QtEndian>
 
@@ -20,19 +21,6 @@ namespace {
 {
     std::fprintf(stderr, "font collection fuzzer: %s\n", what);
     std::abort();
-}
-
-quint32 u32(const QByteArray &bytes, qint64 at)
-{
-    return qFromBigEndian<quint32>(bytes.constData() + at);
-}
-
-quint32 checksum(const QByteArray &bytes)
-{
-    quint32 sum = 0;
-    for (qint64 at = 0; at + 4 <= bytes.size(); at += 4)
-        sum += u32(bytes, at);
-    return sum;
 }
 
 void checkFace(const QByteArray &collection, int face, const QByteArray &font)
@@ -71,7 +59,7 @@ void checkFace(const QByteArray &collection, int face, const QByteArray &font)
     }
     if (at != font.size())
         finding("the face has bytes after its last table");
-    if (head && checksum(font) != 0xB1B0AFBA)
+    if (head && wordSum(font) != 0xB1B0AFBA)
         finding("the whole file's checksum is wrong");
 }
 

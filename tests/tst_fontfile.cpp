@@ -1,6 +1,7 @@
 #include "export/fontcollection.h"
 #include "export/fontfolder.h"
 #include "export/pdffont.h"
+#include "fontwords.h"
 #include "platform.h"
 
 #include <QFile>
@@ -12,19 +13,6 @@ Q_DECLARE_METATYPE(HostSystem)
 Q_DECLARE_METATYPE(FontTrouble)
 
 namespace {
-
-quint32 u32(const QByteArray &bytes, int at)
-{
-    return qFromBigEndian<quint32>(bytes.constData() + at);
-}
-
-quint32 sum(const QByteArray &bytes)
-{
-    quint32 total = 0;
-    for (int at = 0; at + 4 <= bytes.size(); at += 4)
-        total += u32(bytes, at);
-    return total;
-}
 
 // The face's tables by tag, as the offset table points at them; head's
 // checksum adjustment, which depends on the whole file, as zero.
@@ -73,7 +61,7 @@ QByteArray collection(const QList<Tables> &faces)
         directories += be32(0x00010000) + be16(quint16(tables.size())) + QByteArray(6, '\0');
         for (const auto &[tag, table] : tables) {
             data = data.leftJustified((data.size() + 3) & ~3, '\0');
-            directories += tag + be32(sum(table.leftJustified((table.size() + 3) & ~3, '\0')))
+            directories += tag + be32(wordSum(table.leftJustified((table.size() + 3) & ~3, '\0')))
                            + be32(quint32(at + data.size())) + be32(quint32(table.size()));
             data += table;
         }
@@ -158,9 +146,9 @@ void TestFontFile::eachFaceStandsAlone()
         // head's recorded checksum is whatever the font's maker wrote; the
         // whole file's sum below covers it.
         if (font.mid(record, 4) != "head")
-            QCOMPARE(sum(font.mid(int(offset), int((u32(font, record + 12) + 3) & ~3u))), u32(font, record + 4));
+            QCOMPARE(wordSum(font.mid(int(offset), int((u32(font, record + 12) + 3) & ~3u))), u32(font, record + 4));
     }
-    QCOMPARE(sum(font), 0xB1B0AFBAu);
+    QCOMPARE(wordSum(font), 0xB1B0AFBAu);
     if (bytes != m_collection)
         return;
 
