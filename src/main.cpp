@@ -14,7 +14,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     useChineseForQtTexts(app);
     const QString appDir = applicationDir();
-    registerPdfFont(pdfFontPath());
+    registerPdfFont(pdfFontFiles());
     app.setWindowIcon(QIcon(QStringLiteral(":/icons/app.png")));
     applyTheme(app);
 

@@ -128,6 +128,8 @@ private slots:
     void unusableFontFile_data();
     void unusableFontFile();
     void fontIsReadOnFirstUse();
+    void collectionThenSingleFont_data();
+    void collectionThenSingleFont();
     void failedExportKeepsTheFile_data();
     void failedExportKeepsTheFile();
     void newPdfIsOwnerOnly();
@@ -430,6 +432,9 @@ void TestPdfExport::unusableFontFile_data()
     QTest::newRow("empty file") << "file" << QByteArray();
     QTest::newRow("font header only") << "file" << head.left(12);
     QTest::newRow("truncated font") << "file" << head;
+    QFile overlapping(QStringLiteral(HK_TEST_DATA_DIR "/overlapping_tables.ttc"));
+    QVERIFY(overlapping.open(QIODevice::ReadOnly));
+    QTest::newRow("tables overlapping past 4 GiB") << "file" << overlapping.readAll();
     QTest::newRow("folder") << "folder" << QByteArray();
     QTest::newRow("no file") << "none" << QByteArray();
 }
@@ -454,7 +459,10 @@ void TestPdfExport::unusableFontFile()
     QString error;
     QVERIFY(!loadPdfFont(name, &family, &error));
     QVERIFY(family.isEmpty());
-    QVERIFY2(error.contains(kind == "file" ? QDir::toNativeSeparators(path) : name), qPrintable(error));
+    // A file that is there is named with its path; one that is not, by its name and the folder looked in.
+    const QString mentions = kind == "file" ? QDir::toNativeSeparators(path) : QFileInfo(path).fileName();
+    QVERIFY2(error.contains(mentions), qPrintable(error));
+    QVERIFY2(error.contains(QDir::toNativeSeparators(m_dir.path())), qPrintable(error));
 }
 
 void TestPdfExport::fontIsReadOnFirstUse()
@@ -471,6 +479,54 @@ void TestPdfExport::fontIsReadOnFirstUse()
     QString error;
     QVERIFY2(loadPdfFont("LATER", &family, &error), qPrintable(error));
     QCOMPARE(family, m_family);
+}
+
+void TestPdfExport::collectionThenSingleFont_data()
+{
+    QTest::addColumn<bool>("collection");
+    QTest::addColumn<bool>("single");
+    QTest::addColumn<bool>("loads");
+    QTest::newRow("the single font of Windows 7 alone") << false << true << true;
+    QTest::newRow("the collection first") << true << false << true;
+    QTest::newRow("neither") << false << false << false;
+}
+
+// msyh.ttc is looked for first, then msyh.ttf, which is used as it is.
+void TestPdfExport::collectionThenSingleFont()
+{
+    QFETCH(bool, collection);
+    QFETCH(bool, single);
+    QFETCH(bool, loads);
+    QFile system(pdfFontPath());
+    QVERIFY(system.open(QIODevice::ReadOnly));
+    const QByteArray bytes = system.readAll();
+    const QString name = QString::fromLatin1(QTest::currentDataTag());
+    QDir folder(m_dir.path());
+    QVERIFY(folder.mkdir(name) && folder.cd(name));
+    const QString ttc = folder.filePath("msyh.ttc");
+    const QString ttf = folder.filePath("msyh.ttf");
+    QList<QPair<QString, QByteArray>> files;
+    if (collection)
+        files.append({ttc, bytes});
+    // Beside the collection the single font is never read: junk there shows it.
+    if (single || collection)
+        files.append({ttf, single ? collectionFace(bytes) : QByteArray("junk")});
+    for (const auto &[path, contents] : files) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(contents), qint64(contents.size()));
+    }
+    registerPdfFont(QStringList{ttc, ttf}, name);
+
+    QString family;
+    QString error;
+    QCOMPARE(loadPdfFont(name, &family, &error), loads);
+    if (loads) {
+        QCOMPARE(family, m_family);
+    } else {
+        QVERIFY2(error.contains("msyh.ttc") && error.contains("msyh.ttf"), qPrintable(error));
+        QVERIFY2(error.contains(QDir::toNativeSeparators(folder.path())), qPrintable(error));
+    }
 }
 
 void TestPdfExport::failedExportKeepsTheFile_data()

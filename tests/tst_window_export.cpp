@@ -69,6 +69,8 @@ private slots:
     void nameWithoutSuffixGetsPdf_data();
     void nameWithoutSuffixGetsPdf();
     void failedExportIsReported();
+    void fontTroubleBeforeTheDialog_data();
+    void fontTroubleBeforeTheDialog();
 
 private:
     void fillRequired();
@@ -81,6 +83,7 @@ private:
     QStringList titles, texts, dialogs, questions;
     QString answer;
     int askAnswer = -1;
+    bool fontReplaced = false;
 };
 
 void TestWindowExport::initTestCase()
@@ -132,6 +135,9 @@ void TestWindowExport::cleanup()
     Prompts::setMessageHook({});
     Prompts::setSaveFileHook({});
     Prompts::setAskHook({});
+    if (fontReplaced)
+        registerPdfFont(pdfFontFiles());
+    fontReplaced = false;
 }
 
 void TestWindowExport::fillRequired()
@@ -283,6 +289,34 @@ void TestWindowExport::failedExportIsReported()
     QCOMPARE(kinds, QList<Prompts::Kind>{Prompts::Kind::Critical});
     QCOMPARE(titles, QStringList{QStringLiteral("导出失败")});
     QVERIFY2(texts.first().contains(QDir::toNativeSeparators(answer)), qPrintable(texts.first()));
+    QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+void TestWindowExport::fontTroubleBeforeTheDialog_data()
+{
+    QTest::addColumn<QString>("font");
+    QTest::addColumn<QStringList>("mentions");
+    const QString missing = QDir::temp().filePath("no such folder/msyh.ttc");
+    const QString damaged = QStringLiteral(HK_TEST_DATA_DIR "/overlapping_tables.ttc");
+    QTest::newRow("missing") << missing << QStringList{QDir::toNativeSeparators(QFileInfo(missing).path()), "msyh.ttc"};
+    QTest::newRow("damaged") << damaged << QStringList{QDir::toNativeSeparators(damaged)};
+}
+
+// The user learns of the font before choosing where the PDF goes, not after.
+void TestWindowExport::fontTroubleBeforeTheDialog()
+{
+    QFETCH(QString, font);
+    QFETCH(QStringList, mentions);
+    fillRequired();
+    registerPdfFont(font);
+    fontReplaced = true;
+    answer = dir->filePath("out.pdf");
+    window->_export_pdf();
+    QVERIFY(dialogs.isEmpty());
+    QCOMPARE(kinds, QList<Prompts::Kind>{Prompts::Kind::Critical});
+    QVERIFY2(titles.first().contains(QStringLiteral("PDF 字体")), qPrintable(titles.first()));
+    for (const QString &mention : mentions)
+        QVERIFY2(texts.first().contains(mention), qPrintable(texts.first()));
     QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 

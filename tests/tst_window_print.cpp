@@ -28,6 +28,7 @@ private slots:
     void cancelledPreviewSaysNothing();
     void previewPrintsTheExportedPages();
     void printerErrorIsReported();
+    void fontTroubleBeforeThePreview();
 
 private:
     void fillRequired();
@@ -36,6 +37,7 @@ private:
     std::unique_ptr<MainWindow> window;
     QStringList titles, texts;
     int previews = 0;
+    bool fontReplaced = false;
     // What the stand-in for the user does in the preview.
     std::function<bool(QPrinter *, const PrintPreview::Paint &)> user;
 };
@@ -68,6 +70,9 @@ void TestWindowPrint::cleanup()
     window.reset();
     Prompts::setMessageHook({});
     PrintPreview::setHook({});
+    if (fontReplaced)
+        registerPdfFont(pdfFontFiles());
+    fontReplaced = false;
 }
 
 void TestWindowPrint::fillRequired()
@@ -181,6 +186,19 @@ void TestWindowPrint::printerErrorIsReported()
     window->_print();
     QCOMPARE(titles, QStringList{QStringLiteral("打印失败")});
     QVERIFY2(texts.first().contains(QDir::toNativeSeparators(path)), qPrintable(texts.first()));
+}
+
+void TestWindowPrint::fontTroubleBeforeThePreview()
+{
+    fillRequired();
+    const QString missing = dir->filePath("msyh.ttc");
+    registerPdfFont(missing);
+    fontReplaced = true;
+    window->_print();
+    QCOMPARE(previews, 0);
+    QCOMPARE(titles.size(), 1);
+    QVERIFY2(titles.first().contains(QStringLiteral("PDF 字体")), qPrintable(titles.first()));
+    QVERIFY2(texts.first().contains(QDir::toNativeSeparators(dir->path())), qPrintable(texts.first()));
 }
 
 QTEST_MAIN(TestWindowPrint)

@@ -3,7 +3,9 @@
 # real windows platform: unpack it, start the program from another folder,
 # fill in the required fields and submit (the data file lands beside the
 # program, with CR LF), export a PDF, restart (the form comes back: a second
-# export shows the same values). The window is driven with xdotool.
+# export shows the same values), and restart once more with msyh.ttf in the
+# place of msyh.ttc, as on Windows 7, for a third export. The window is driven
+# with xdotool.
 #   tests/windows_zip.sh ZIP
 # Needs WINEPREFIX (a fresh prefix with the export font in its Fonts folder)
 # and DISPLAY (an X server without a window manager; one is started here).
@@ -115,8 +117,25 @@ import -window root "$shots/restarted.png"
 export_pdf 'C:\users\second.pdf' second
 key alt+F4
 gone "Wendrel App"
+wineserver -w
 
-for pdf in first second; do
+# Face 0 of the collection as a single font, made by fontTools, not by the
+# program. The python3 first on PATH (a virtualenv, say) may lack Debian's modules.
+fonts=$drive/windows/Fonts
+python=""
+for candidate in python3 /usr/bin/python3; do
+    "$candidate" -c 'import fontTools' 2>/dev/null && python=$candidate && break
+done
+[ -n "$python" ] || fail "no python3 with fontTools (Debian package python3-fonttools)"
+"$python" -c 'import sys; from fontTools.ttLib import TTCollection; TTCollection(sys.argv[1]).fonts[0].save(sys.argv[2])' \
+    "$fonts/msyh.ttc" "$fonts/msyh.ttf"
+rm "$fonts/msyh.ttc"
+start
+export_pdf 'C:\users\third.pdf' third
+key alt+F4
+gone "Wendrel App"
+
+for pdf in first second third; do
     file=$drive/users/$pdf.pdf
     [ -s "$file" ] || fail "no $pdf.pdf"
     fonts=$(pdffonts "$file" | tail -n +3)

@@ -10,6 +10,8 @@ constexpr int OFFSET_TABLE_SIZE = 12;
 constexpr int TABLE_RECORD_SIZE = 16;
 // The whole file's checksum plus head.checkSumAdjustment makes this, by definition.
 constexpr quint32 CHECKSUM_MAGIC = 0xB1B0AFBA;
+// Far above any font, and a size that Qt 5's QByteArray holds.
+constexpr qint64 MAX_FACE_SIZE = qint64(1) << 30;
 
 quint32 u32(const QByteArray &bytes, qint64 at)
 {
@@ -42,6 +44,40 @@ struct Table
     quint32 length;
 };
 
+qint64 padded(qint64 length)
+{
+    return (length + 3) & ~qint64(3);
+}
+
+// The records of the face whose offset table starts at faceOffset; empty
+// unless there is at least one and every table lies inside the file, and the
+// face on its own, padding aside, would be no larger than the file. Tables of
+// one face that overlap each other would make it larger: that is a damaged
+// or hostile file, whatever its records say. All sums are of 32-bit values
+// in 64 bits and cannot overflow.
+std::vector<Table> tableRecords(const QByteArray &file, qint64 faceOffset)
+{
+    const qint64 size = file.size();
+    if (faceOffset + OFFSET_TABLE_SIZE > size || !isSfnt(u32(file, faceOffset)))
+        return {};
+    const int tableCount = u16(file, faceOffset + 4);
+    const qint64 directory = OFFSET_TABLE_SIZE + qint64(tableCount) * TABLE_RECORD_SIZE;
+    if (tableCount == 0 || faceOffset + directory > size)
+        return {};
+    std::vector<Table> tables;
+    tables.reserve(size_t(tableCount));
+    qint64 standalone = directory;
+    for (int i = 0; i < tableCount; ++i) {
+        const qint64 record = faceOffset + OFFSET_TABLE_SIZE + qint64(i) * TABLE_RECORD_SIZE;
+        const Table table{u32(file, record), u32(file, record + 4), u32(file, record + 8), u32(file, record + 12)};
+        standalone += table.length;
+        if (qint64(table.offset) + table.length > size || standalone > size)
+            return {};
+        tables.push_back(table);
+    }
+    return tables;
+}
+
 } // namespace
 
 QByteArray collectionFace(const QByteArray &fontFile, int face)
@@ -49,57 +85,47 @@ QByteArray collectionFace(const QByteArray &fontFile, int face)
     const qint64 size = fontFile.size();
     if (size < OFFSET_TABLE_SIZE || face < 0)
         return {};
-    qint64 faceOffset = 0;
-    if (fontFile.startsWith("ttcf")) {
-        const quint32 faces = u32(fontFile, 8);
-        if (quint32(face) >= faces || 12 + 4 * qint64(faces) > size)
-            return {};
-        faceOffset = u32(fontFile, 12 + 4 * qint64(face));
-    } else if (face == 0 && isSfnt(u32(fontFile, 0))) {
-        return fontFile;
-    } else {
-        return {};
+    if (!fontFile.startsWith("ttcf")) {
+        const bool plain = face == 0 && !tableRecords(fontFile, 0).empty();
+        return plain ? fontFile : QByteArray();
     }
-    if (faceOffset + OFFSET_TABLE_SIZE > size || !isSfnt(u32(fontFile, faceOffset)))
+    const quint32 faces = u32(fontFile, 8);
+    if (quint32(face) >= faces || 12 + 4 * qint64(faces) > size)
         return {};
-
-    const int tableCount = u16(fontFile, faceOffset + 4);
-    if (faceOffset + OFFSET_TABLE_SIZE + qint64(tableCount) * TABLE_RECORD_SIZE > size)
+    const qint64 faceOffset = u32(fontFile, 12 + 4 * qint64(face));
+    const std::vector<Table> tables = tableRecords(fontFile, faceOffset);
+    if (tables.empty())
         return {};
-    std::vector<Table> tables;
-    qint64 total = OFFSET_TABLE_SIZE + qint64(tableCount) * TABLE_RECORD_SIZE;
-    for (int i = 0; i < tableCount; ++i) {
-        const qint64 record = faceOffset + OFFSET_TABLE_SIZE + qint64(i) * TABLE_RECORD_SIZE;
-        const Table table{u32(fontFile, record), u32(fontFile, record + 4), u32(fontFile, record + 8),
-                          u32(fontFile, record + 12)};
-        if (qint64(table.offset) + table.length > size)
-            return {};
-        tables.push_back(table);
-        total += (qint64(table.length) + 3) & ~qint64(3);
-    }
 
     // The offset table keeps the face's own search fields; they depend on the
     // number of tables only. Tables follow in record order, each padded to four bytes.
-    QByteArray out(int(total), '\0');
-    char *data = out.data();
-    memcpy(data, fontFile.constData() + faceOffset, OFFSET_TABLE_SIZE);
-    qint64 at = OFFSET_TABLE_SIZE + qint64(tableCount) * TABLE_RECORD_SIZE;
+    const qint64 directory = OFFSET_TABLE_SIZE + qint64(tables.size()) * TABLE_RECORD_SIZE;
+    qint64 total = directory;
+    for (const Table &table : tables)
+        total += padded(table.length);
+    if (total > MAX_FACE_SIZE)
+        return {};
+    QByteArray out;
+    out.reserve(int(total));
+    out.append(fontFile.constData() + faceOffset, OFFSET_TABLE_SIZE);
+    out.append(int(directory - OFFSET_TABLE_SIZE), '\0');
     qint64 head = -1;
-    for (int i = 0; i < tableCount; ++i) {
-        const Table &table = tables[size_t(i)];
-        char *record = data + OFFSET_TABLE_SIZE + i * TABLE_RECORD_SIZE;
+    for (size_t i = 0; i < tables.size(); ++i) {
+        const Table &table = tables[i];
+        char *record = out.data() + OFFSET_TABLE_SIZE + i * TABLE_RECORD_SIZE;
         qToBigEndian(table.tag, record);
         qToBigEndian(table.checksum, record + 4);
-        qToBigEndian(quint32(at), record + 8);
+        qToBigEndian(quint32(out.size()), record + 8);
         qToBigEndian(table.length, record + 12);
-        memcpy(data + at, fontFile.constData() + table.offset, table.length);
         if (table.tag == 0x68656164 /* head */ && table.length >= 12)
-            head = at;
-        at += (qint64(table.length) + 3) & ~qint64(3);
+            head = out.size();
+        out.append(fontFile.constData() + table.offset, int(table.length));
+        out.append(int(padded(table.length) - table.length), '\0');
     }
     if (head >= 0) {
-        qToBigEndian(quint32(0), data + head + 8);
-        qToBigEndian(quint32(CHECKSUM_MAGIC - checksum(out)), data + head + 8);
+        char *adjustment = out.data() + head + 8;
+        qToBigEndian(quint32(0), adjustment);
+        qToBigEndian(quint32(CHECKSUM_MAGIC - checksum(out)), adjustment);
     }
     return out;
 }

@@ -21,9 +21,15 @@ QString systemFontsFolder()
 #endif
 }
 
-QString fontFileIn(const QString &configured, const QString &fontsFolder)
+QStringList fontFilesFor(HostSystem system, const QString &configured, const QString &fontsFolder)
 {
-    if (configured.isEmpty() || QDir::isAbsolutePath(configured) || fontsFolder.isEmpty())
-        return configured;
-    return QDir(fontsFolder).filePath(configured);
+    if (configured.isEmpty() || QDir::isAbsolutePath(configured))
+        return {configured};
+    const auto inFolder
+        = [&](const QString &name) { return fontsFolder.isEmpty() ? name : QDir(fontsFolder).filePath(name); };
+    QStringList files{inFolder(configured)};
+    // Windows 7 ships Microsoft YaHei as msyh.ttf; Windows 8 and later as msyh.ttc.
+    if (system == HostSystem::Windows && configured.endsWith(QLatin1String(".ttc"), Qt::CaseInsensitive))
+        files << inFolder(configured.chopped(4) + QStringLiteral(".ttf"));
+    return files;
 }

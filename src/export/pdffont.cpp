@@ -16,9 +16,14 @@ const char FONT_PATH[] = HKFORM_PDF_FONT;
 
 namespace {
 
+// Microsoft YaHei is under 30 MB, Noto's CJK collections under 40 MB; a
+// larger file is read no further.
+constexpr qint64 MAX_FONT_FILE = 256 * 1024 * 1024;
+
 struct Registration
 {
-    QString path;
+    QString path; // empty when none of lookedFor existed
+    QStringList lookedFor;
     QString family; // empty until loaded
 };
 
@@ -38,52 +43,118 @@ QString familyOf(const QByteArray &face)
     return raw.familyName();
 }
 
+// Face 0 of the font file at path; empty, with *error, when it cannot be read or used.
+QByteArray readFirstFace(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = pdfFontMessage(hostSystem(), FontTrouble::Unreadable, {path}, file.errorString());
+        return {};
+    }
+    const qint64 size = file.size();
+    const QByteArray bytes = size <= MAX_FONT_FILE ? file.read(size) : QByteArray();
+    if (file.error() != QFileDevice::NoError) {
+        *error = pdfFontMessage(hostSystem(), FontTrouble::Unreadable, {path}, file.errorString());
+        return {};
+    }
+    // Windows' own font engine opens no collection, and the window keeps that
+    // engine for its look; face 0 on its own opens everywhere.
+    const QByteArray face = collectionFace(bytes);
+    if (face.isEmpty())
+        *error = pdfFontMessage(hostSystem(), FontTrouble::Damaged, {path});
+    return face;
+}
+
 } // namespace
+
+QStringList pdfFontFiles()
+{
+    return fontFilesFor(hostSystem(), QString::fromUtf8(FONT_PATH), systemFontsFolder());
+}
 
 QString pdfFontPath()
 {
-    return fontFileIn(QString::fromUtf8(FONT_PATH), systemFontsFolder());
+    const QStringList files = pdfFontFiles();
+    for (const QString &file : files) {
+        if (QFileInfo(file).isFile())
+            return file;
+    }
+    return files.value(0);
+}
+
+void registerPdfFont(const QStringList &files, const QString &name)
+{
+    Registration registration{QString(), files, QString()};
+    for (const QString &file : files) {
+        if (QFileInfo(file).isFile()) {
+            registration.path = file;
+            break;
+        }
+    }
+    registrations().insert(name, registration);
 }
 
 void registerPdfFont(const QString &path, const QString &name)
 {
-    if (QFileInfo(path).isFile())
-        registrations().insert(name, {path, QString()});
+    registerPdfFont(QStringList{path}, name);
+}
+
+QString pdfFontMessage(HostSystem system, FontTrouble trouble, const QStringList &files, const QString &reason)
+{
+    QString problem;
+    switch (trouble) {
+    case FontTrouble::Missing: {
+        QStringList names;
+        QStringList folders;
+        for (const QString &file : files) {
+            const QFileInfo info(file);
+            names << info.fileName();
+            const QString folder = QDir::toNativeSeparators(info.path());
+            if (!folders.contains(folder))
+                folders << folder;
+        }
+        problem = QStringLiteral("找不到 PDF 字体：文件夹 %1 中没有 %2。")
+                      .arg(folders.join(QStringLiteral("、")), names.join(QStringLiteral(" 或 ")));
+        break;
+    }
+    case FontTrouble::Unreadable:
+        problem = QStringLiteral("无法读取 PDF 字体文件 %1：%2").arg(QDir::toNativeSeparators(files.value(0)), reason);
+        break;
+    case FontTrouble::Damaged:
+        problem = QStringLiteral("PDF 字体文件 %1 已损坏，或不是可用的 TrueType 字体。")
+                      .arg(QDir::toNativeSeparators(files.value(0)));
+        break;
+    }
+    const QString advice
+        = system == HostSystem::Windows
+              ? QStringLiteral("微软雅黑（Microsoft YaHei）随 Windows 的中文语言支持提供：请在“设置”>“应用”>"
+                               "“可选功能”中添加“中文(简体)补充字体”（已有时先删除再添加），然后重新启动本程序。")
+              : QStringLiteral("请安装（或重新安装）字体软件包 fonts-wqy-microhei，然后重新启动本程序。"
+                               "在 Debian 或 Ubuntu 上：\nsudo apt install --reinstall fonts-wqy-microhei");
+    return problem + QStringLiteral("\n\n") + advice;
 }
 
 bool loadPdfFont(const QString &name, QString *family, QString *error)
 {
     const auto it = registrations().find(name);
     if (it == registrations().end()) {
-        *error = QStringLiteral("没有可用的 PDF 字体“%1”：程序启动时未找到字体文件。").arg(name);
+        *error = QStringLiteral("没有登记为“%1”的 PDF 字体。").arg(name);
         return false;
     }
     if (!it->family.isEmpty()) {
         *family = it->family;
         return true;
     }
-
-    const QString shownPath = QDir::toNativeSeparators(it->path);
-    QFile file(it->path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("无法读取字体文件 %1：%2").arg(shownPath, file.errorString());
-        return false;
-    }
-    // Windows' own font engine opens no collection, and the window keeps that
-    // engine for its look; face 0 on its own opens everywhere.
-    const QByteArray face = collectionFace(file.readAll());
-    file.close();
-    const QString faceName = face.isEmpty() ? QString() : familyOf(face);
-    if (faceName.isEmpty()) {
-        *error = QStringLiteral("字体文件 %1 不是 TrueType 字体或字体集。").arg(shownPath);
+    if (it->path.isEmpty()) {
+        *error = pdfFontMessage(hostSystem(), FontTrouble::Missing, it->lookedFor);
         return false;
     }
 
-    const int id = QFontDatabase::addApplicationFontFromData(face);
-    if (id < 0) {
-        *error = QStringLiteral("无法载入字体文件 %1。").arg(shownPath);
+    const QByteArray face = readFirstFace(it->path, error);
+    if (face.isEmpty())
         return false;
-    }
+    const QString faceName = familyOf(face);
+    const int id = faceName.isEmpty() ? -1 : QFontDatabase::addApplicationFontFromData(face);
     QString loaded;
     for (const QString &candidate : QFontDatabase::applicationFontFamilies(id)) {
         if (candidate.compare(faceName, Qt::CaseInsensitive) == 0) {
@@ -94,8 +165,9 @@ bool loadPdfFont(const QString &name, QString *family, QString *error)
     // Without font merging Qt would otherwise set the PDF in whatever it
     // substitutes, silently.
     if (loaded.isEmpty() || QFontInfo(pdfFont(loaded, 10)).family().compare(loaded, Qt::CaseInsensitive) != 0) {
-        QFontDatabase::removeApplicationFont(id);
-        *error = QStringLiteral("无法使用字体文件 %1 中的第一个字体。").arg(shownPath);
+        if (id >= 0)
+            QFontDatabase::removeApplicationFont(id);
+        *error = pdfFontMessage(hostSystem(), FontTrouble::Damaged, {it->path});
         return false;
     }
     it->family = loaded;

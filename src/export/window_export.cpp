@@ -10,7 +10,7 @@
 
 void MainWindow::_export_pdf()
 {
-    if (refuseInvalidForm(QStringLiteral("无法导出")))
+    if (refuseInvalidForm(QStringLiteral("无法导出")) || !pdfFontReady())
         return;
     const QString folder = exportStartFolder(
         lastExportFolder, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), QDir::homePath());
@@ -38,6 +38,16 @@ void MainWindow::_export_pdf()
     }
     Prompts::message(this, Prompts::Kind::Information, QStringLiteral("完成"),
                      QStringLiteral("PDF 已导出：\n") + QDir::toNativeSeparators(path));
+}
+
+bool MainWindow::pdfFontReady()
+{
+    QString family;
+    QString error;
+    if (loadPdfFont(QString::fromLatin1(PDF_FONT_NAME), &family, &error))
+        return true;
+    Prompts::message(this, Prompts::Kind::Critical, QStringLiteral("无法使用 PDF 字体"), error);
+    return false;
 }
 
 double MainWindow::_draw_wrapped(PdfDocument &c, const QString &text, double x, double y, double max_w, double size)

@@ -8,7 +8,7 @@
 
 void MainWindow::_print()
 {
-    if (refuseInvalidForm(QStringLiteral("无法打印")))
+    if (refuseInvalidForm(QStringLiteral("无法打印")) || !pdfFontReady())
         return;
 
     QString family;

@@ -53,6 +53,8 @@ private:
     /// Shows a warning titled title with the validation messages and focuses
     /// the first field they name; false when the form is valid.
     bool refuseInvalidForm(const QString &title);
+    /// Loads the PDF font, or shows why it cannot be used and returns false.
+    bool pdfFontReady();
 
     /// Scrolls the form so that the cell of editor is in view.
     void scrollToField(QWidget *editor);
