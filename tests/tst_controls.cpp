@@ -1,3 +1,4 @@
+#include "heldkey.h"
 #include "ui/mainwindow.h"
 #include "ui/prompts.h"
 #include "ui/screenfit.h"
@@ -173,21 +174,29 @@ void TestControls::tabOutOfADateScrollsTheNextFieldIntoView()
 void TestControls::enterPressesTheFocusedButton_data()
 {
     QTest::addColumn<int>("key");
-    QTest::newRow("Return") << int(Qt::Key_Return);
-    QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
-    QTest::newRow("Space, as before") << int(Qt::Key_Space);
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("repeats");
+    QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier) << 0;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 0;
+    QTest::newRow("Space, as before") << int(Qt::Key_Space) << int(Qt::NoModifier) << 0;
+    QTest::newRow("Return held") << int(Qt::Key_Return) << int(Qt::NoModifier) << 6;
+    QTest::newRow("keypad Enter held") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 6;
+    QTest::newRow("Space held") << int(Qt::Key_Space) << int(Qt::NoModifier) << 6;
 }
 
+// However long the key is held, the button is pressed once.
 void TestControls::enterPressesTheFocusedButton()
 {
     QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, repeats);
     const QList<QPushButton *> buttons = rowButtons();
     QVERIFY(buttons.size() >= 4);
     for (QPushButton *button : buttons) {
         QSignalSpy clicked(button, &QPushButton::clicked);
         button->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), button);
-        QTest::keyClick(window->windowHandle(), Qt::Key(key));
+        holdKey(window->windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers), repeats);
         QVERIFY2(clicked.count() == 1, qPrintable(button->text()));
     }
 }

@@ -16,6 +16,14 @@ bool isEnter(const QKeyEvent *key)
     return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & ~Qt::KeypadModifier);
 }
 
+bool isHeldPress(const QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    return key->isAutoRepeat() && (isEnter(key) || key->key() == Qt::Key_Space);
+}
+
 class CalendarKeys : public QObject
 {
 public:
@@ -94,7 +102,11 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_button && event->type() == QEvent::KeyPress && isEnter(static_cast<QKeyEvent *>(event))) {
+        if (watched != m_button || event->type() != QEvent::KeyPress)
+            return false;
+        if (isHeldPress(event))
+            return true;
+        if (isEnter(static_cast<QKeyEvent *>(event))) {
             m_button->click();
             return true;
         }
@@ -103,6 +115,15 @@ protected:
 
 private:
     QAbstractButton *m_button;
+};
+
+class HeldKeys : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override { return isHeldPress(event); }
 };
 
 } // namespace
@@ -115,4 +136,12 @@ void openCalendarFromKeys(QDateTimeEdit *edit)
 void pressOnEnter(QAbstractButton *button)
 {
     new EnterPresses(button);
+}
+
+void ignoreHeldKeys(QWidget *box)
+{
+    auto *filter = new HeldKeys(box);
+    box->installEventFilter(filter);
+    for (QWidget *child : box->findChildren<QWidget *>())
+        child->installEventFilter(filter);
 }

@@ -1,5 +1,7 @@
 #include "ui/prompts.h"
 
+#include "ui/keys.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -43,6 +45,7 @@ void message(QWidget *parent, Kind kind, const QString &title, const QString &te
                                                              : QMessageBox::Critical;
     QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
+    ignoreHeldKeys(&box);
     box.exec();
 }
 
@@ -77,6 +80,7 @@ int ask(QWidget *parent, const QString &title, const QString &text, const QList<
         box.setEscapeButton(buttons[cancel]);
     if (!buttons.isEmpty())
         box.setDefaultButton(qobject_cast<QPushButton *>(buttons[preferred]));
+    ignoreHeldKeys(&box);
     box.exec();
     const int taken = buttons.indexOf(box.clickedButton());
     return taken >= 0 ? taken : std::max(0, cancel);
