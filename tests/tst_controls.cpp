@@ -32,6 +32,8 @@ private slots:
 
     void calendarFromKeys_data();
     void calendarFromKeys();
+    void escapeKeepsTheDateOfThisOpening_data();
+    void escapeKeepsTheDateOfThisOpening();
     void comboListFromKeys_data();
     void comboListFromKeys();
     void tabOutOfADateScrollsTheNextFieldIntoView();
@@ -130,6 +132,43 @@ void TestControls::calendarFromKeys()
     QTRY_VERIFY(!popup->isVisible());
     QCOMPARE(date->date(), before.addDays(daysTaken));
     QCOMPARE(QApplication::focusWidget(), date);
+}
+
+void TestControls::escapeKeepsTheDateOfThisOpening_data()
+{
+    QTest::addColumn<bool>("firstByMouse");
+    QTest::addColumn<bool>("thenByMouse");
+    QTest::newRow("F4, then the mouse") << false << true;
+    QTest::newRow("the mouse, then F4") << true << false;
+    QTest::newRow("the mouse twice") << true << true;
+}
+
+// Two openings with another date in between: each Escape puts back the date
+// its own opening found.
+void TestControls::escapeKeepsTheDateOfThisOpening()
+{
+    QFETCH(bool, firstByMouse);
+    QFETCH(bool, thenByMouse);
+    auto *date = window->findChild<QDateEdit *>(QStringLiteral("dob"));
+    date->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), date);
+    const auto openMoveAndEscape = [&](bool byMouse, const QDate &from) {
+        date->setDate(from);
+        if (byMouse)
+            QTest::mouseClick(date, Qt::LeftButton, Qt::NoModifier, QPoint(date->width() - 10, date->height() / 2));
+        else
+            QTest::keyClick(window->windowHandle(), Qt::Key_F4);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QWidget *popup = QApplication::activePopupWidget();
+        QTest::keyClick(popup->windowHandle(), Qt::Key_Right);
+        QTest::keyClick(popup->windowHandle(), Qt::Key_Right);
+        QCOMPARE(date->date(), from.addDays(2));
+        QTest::keyClick(popup->windowHandle(), Qt::Key_Escape);
+        QTRY_VERIFY(!popup->isVisible());
+        QCOMPARE(date->date(), from);
+    };
+    openMoveAndEscape(firstByMouse, QDate(2001, 5, 10));
+    openMoveAndEscape(thenByMouse, QDate(2010, 1, 20));
 }
 
 void TestControls::comboListFromKeys_data()

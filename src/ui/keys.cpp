@@ -37,6 +37,16 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (watched == m_edit && event->type() == QEvent::MouseButtonPress) {
+            // The press may open the pop-up: watch it before it shows.
+            watchPopup();
+            return false;
+        }
+        // However the pop-up was opened, this is the date Escape puts back.
+        if (watched == m_popup && event->type() == QEvent::Show) {
+            m_before = m_edit->date();
+            return false;
+        }
         if (event->type() != QEvent::KeyPress)
             return false;
         const auto *key = static_cast<QKeyEvent *>(event);
@@ -64,7 +74,7 @@ private:
     {
         if (m_edit->isReadOnly() || !m_edit->calendarPopup())
             return;
-        m_before = m_edit->date();
+        watchPopup();
         // The editor has no call that opens its pop-up; a press on its arrow
         // does, and places the pop-up by the editor's own rule.
         // Drawn as an editable combo box, as the editor itself hit-tests it.
@@ -77,6 +87,12 @@ private:
         QMouseEvent press(QEvent::MouseButtonPress, arrow.center(), m_edit->mapToGlobal(arrow.center()), Qt::LeftButton,
                           Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(m_edit, &press);
+    }
+
+    void watchPopup()
+    {
+        if (!m_edit->calendarPopup())
+            return;
         QCalendarWidget *calendar = m_edit->calendarWidget();
         if (calendar && calendar->window() != m_popup) {
             m_popup = calendar->window();

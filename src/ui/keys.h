@@ -6,7 +6,7 @@ class QWidget;
 
 /// F4 and Alt+Down open edit's pop-up calendar, as they open a combo box's
 /// list; in the calendar Enter takes the highlighted day and Escape closes
-/// it leaving the date as it was.
+/// it leaving the date as it was when the calendar opened, by keys or the mouse.
 void openCalendarFromKeys(QDateTimeEdit *edit);
 
 /// Enter and Return press button, as Space does. Held down, any of them
