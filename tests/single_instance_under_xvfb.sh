@@ -10,6 +10,8 @@ program=$1
 name=$(basename "$program")
 tmp=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$tmp"' EXIT
+# The programs' local sockets, which killed ones leave behind.
+export TMPDIR=$tmp
 
 Xvfb -displayfd 3 -screen 0 1440x960x24 -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
 for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
