@@ -1,3 +1,4 @@
+#include "ui/prompts.h"
 #include "ui/singleinstance.h"
 
 #include <QDir>
@@ -20,6 +21,7 @@ private slots:
     void laterStartRaisesTheWindow();
     void lockOfAnEndedProcessIsTakenOver();
     void holderThatDoesNotAnswer();
+    void unwritableFolderIsNamedInABox();
 };
 
 void TestSingleInstance::serverName_data()
@@ -123,6 +125,28 @@ void TestSingleInstance::holderThatDoesNotAnswer()
     QCOMPARE(start.claim(&error, 300), SingleInstance::Outcome::Failed);
     QVERIFY2(error.contains(QStringLiteral("另一个窗口")), qPrintable(error));
     QVERIFY(held.isLocked());
+}
+
+void TestSingleInstance::unwritableFolderIsNamedInABox()
+{
+#ifdef Q_OS_LINUX
+    // Not even root may create a file in /sys.
+    const QString folder = QStringLiteral("/sys");
+    QStringList shown;
+    Prompts::setMessageHook([&](Prompts::Kind kind, const QString &title, const QString &text) {
+        QCOMPARE(kind, Prompts::Kind::Critical);
+        shown << title << text;
+    });
+    SingleInstance start(folder);
+    const SingleInstance::Outcome outcome = start.claimOrExplain();
+    Prompts::setMessageHook({});
+    QCOMPARE(outcome, SingleInstance::Outcome::Failed);
+    QCOMPARE(shown.value(0), QStringLiteral("无法启动"));
+    QVERIFY2(shown.value(1).contains(QStringLiteral("：\n/sys\n")), qPrintable(shown.value(1)));
+    QVERIFY2(shown.value(1).contains(QStringLiteral("不能写入")), qPrintable(shown.value(1)));
+#else
+    QSKIP("needs a folder that not even an administrator can write");
+#endif
 }
 
 QTEST_MAIN(TestSingleInstance)

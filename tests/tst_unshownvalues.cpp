@@ -20,15 +20,17 @@ void TestUnshownValues::namesWhatTheEditorsRefuse_data()
 {
     QTest::addColumn<Members>("members");
     QTest::addColumn<QStringList>("named");
-    QTest::newRow("options and dates as written")
-        << Members{{"gender", "女 Female"}, {"lang_eng", "不懂 None"}, {"dob", "1990-02-28"}, {"available", "9999-12-31"}}
-        << QStringList();
+    QTest::newRow("options and dates as written") << Members{{"gender", "女 Female"},
+                                                             {"lang_eng", "不懂 None"},
+                                                             {"dob", "1990-02-28"},
+                                                             {"available", "9999-12-31"}}
+                                                  << QStringList();
     QTest::newRow("line and text fields take anything")
         << Members{{"name_cn", ""}, {"salary", "100.0"}, {"remarks", "\r\n[1, 2]\u2028"}} << QStringList();
     QTest::newRow("an option's English word alone") << Members{{"gender", "Female"}} << QStringList{"gender"};
     QTest::newRow("an option in other case") << Members{{"marital", "已婚 married"}} << QStringList{"marital"};
-    QTest::newRow("an option with spaces around it") << Members{{"edu_level", " 中学 Secondary"}}
-                                                     << QStringList{"edu_level"};
+    QTest::newRow("an option with spaces around it")
+        << Members{{"edu_level", " 中学 Secondary"}} << QStringList{"edu_level"};
     QTest::newRow("empty or null in a combo") << Members{{"lang_canto", ""}} << QStringList{"lang_canto"};
     QTest::newRow("30 February") << Members{{"dob", "1990-02-30"}} << QStringList{"dob"};
     QTest::newRow("month 13") << Members{{"dob", "1990-13-01"}} << QStringList{"dob"};
@@ -36,8 +38,8 @@ void TestUnshownValues::namesWhatTheEditorsRefuse_data()
     QTest::newRow("a date in another form") << Members{{"available", "04/01/2027"}} << QStringList{"available"};
     QTest::newRow("a date with a time") << Members{{"available", "2027-01-04T09:00"}} << QStringList{"available"};
     QTest::newRow("an empty date") << Members{{"dob", ""}} << QStringList{"dob"};
-    QTest::newRow("a member the form lacks") << Members{{"nickname", "Ming"}, {"major", "Art"}}
-                                             << QStringList{"nickname"};
+    QTest::newRow("a member the form lacks")
+        << Members{{"nickname", "Ming"}, {"major", "Art"}} << QStringList{"nickname"};
     QTest::newRow("fields in form order, then the rest as given")
         << Members{{"zz", "1"}, {"dob", "x"}, {"", "2"}, {"gender", "x"}} << QStringList{"gender", "dob", "zz", ""};
 }
