@@ -194,6 +194,8 @@ void TestKeyboard::heldKeyAnswersNoBox_data()
         << QStringLiteral("导入简历") << int(Qt::Key_Return) << int(Qt::NoModifier) << QStringLiteral("导入简历");
     QTest::newRow("keypad Enter on submit, its success")
         << QStringLiteral("提交") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << QStringLiteral("已提交");
+    QTest::newRow("Return on export, the save dialog")
+        << QStringLiteral("导出 PDF") << int(Qt::Key_Return) << int(Qt::NoModifier) << QStringLiteral("导出 PDF");
 }
 
 // The key that pressed the button is still down when the box opens: its
@@ -217,6 +219,7 @@ void TestKeyboard::heldKeyAnswersNoBox()
     QTRY_COMPARE(QApplication::focusWidget(), pressed);
 
     Prompts::setMessageHook({});
+    Prompts::setSaveFileHook({});
     // Answers every box that opens with Escape; the first only after the repeats.
     QStringList shown;
     bool stayed = false;

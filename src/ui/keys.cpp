@@ -20,8 +20,9 @@ bool isHeldPress(const QEvent *event)
 {
     if (event->type() != QEvent::KeyPress)
         return false;
+    // Space needs nothing: a button takes it on release, after a press it saw itself.
     const auto *key = static_cast<const QKeyEvent *>(event);
-    return key->isAutoRepeat() && (isEnter(key) || key->key() == Qt::Key_Space);
+    return key->isAutoRepeat() && isEnter(key);
 }
 
 class CalendarKeys : public QObject

@@ -13,7 +13,7 @@ void openCalendarFromKeys(QDateTimeEdit *edit);
 /// presses it once: the keyboard's repeats are ignored.
 void pressOnEnter(QAbstractButton *button);
 
-/// The keyboard's repeats of Enter, Return and Space do nothing in box and
-/// the widgets it holds now: a key held on a button that opened the box must
-/// not answer it.
+/// The keyboard's repeats of Enter and Return do nothing in box and the
+/// widgets it holds now: a key held on a button that opened the box must not
+/// answer it.
 void ignoreHeldKeys(QWidget *box);

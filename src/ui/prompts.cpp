@@ -92,6 +92,7 @@ QString saveFileName(QWidget *parent, const QString &caption, const QString &pro
         return saveFileHook()(caption, proposed, filter);
     QFileDialog dialog(parent, caption, proposed, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    ignoreHeldKeys(&dialog);
     // Given the filter's suffix, the dialog adds it to a bare name itself and
     // asks about replacing the file that will really be written.
     const QRegularExpressionMatch suffix = QRegularExpression(QStringLiteral("\\*\\.(\\w+)")).match(filter);
