@@ -60,6 +60,8 @@ void TestKeyboard::cleanup()
     window.reset();
     Prompts::setMessageHook({});
     Prompts::setSaveFileHook({});
+    // Keys reach only the widget dialog; Windows' own takes them from the system.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
 }
 
 QList<QWidget *> TestKeyboard::expectedOrder() const
@@ -241,6 +243,7 @@ void TestKeyboard::heldKeyAnswersNoBox()
     holdKey(window->windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers), 0, true, false);
     holdKey(window->windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers), 5, false, true);
     answer.stop();
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, false);
     QCOMPARE(shown, QStringList{title});
     QVERIFY(stayed);
     QCOMPARE(skills->toPlainText(), before);
