@@ -27,7 +27,8 @@ if [ -n "${SHOT_WM:-}" ]; then
     for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
 fi
 
-"$@" >"$workdir/program.log" 2>&1 &
+# A program killed here leaves its local socket behind: in this folder, not the system's temporary one.
+TMPDIR=$workdir "$@" >"$workdir/program.log" 2>&1 &
 program=$!
 window=""
 for _ in $(seq 300); do

@@ -105,7 +105,7 @@ xprop -root -f AT_SPI_BUS 8s -set AT_SPI_BUS "$AT_SPI_BUS_ADDRESS"
 mkdir "$tmp/app"
 cp "$program" "$tmp/app/"
 # Mesa's GLX set-up can stall a window's first show for seconds on a loaded machine.
-QT_XCB_GL_INTEGRATION=none QT_QPA_PLATFORM=xcb "$tmp/app/$(basename "$program")" >"$tmp/program.log" 2>&1 &
+TMPDIR=$tmp QT_XCB_GL_INTEGRATION=none QT_QPA_PLATFORM=xcb "$tmp/app/$(basename "$program")" >"$tmp/program.log" 2>&1 &
 pids+=($!)
 program_pid=$!
 export AT_SPI_BUS_ADDRESS

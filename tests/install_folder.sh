@@ -24,7 +24,7 @@ if command -v strace >/dev/null && strace -f -qq -o /dev/null true 2>/dev/null; 
         exec strace -f -qq -e trace=%file -o "$prefix/trace" "$prefix/bin/hkjobform" >"$prefix/output" 2>&1) &
     tracer=$!
     for _ in $(seq 600); do
-        grep -q "hk_app_data.json" "$prefix/trace" 2>/dev/null && break
+        grep -q 'hk_app_data.json"' "$prefix/trace" 2>/dev/null && break
         kill -0 $tracer 2>/dev/null || break
         sleep 0.1
     done

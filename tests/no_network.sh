@@ -18,7 +18,7 @@ trap '[ -z "$tracer" ] || kill $tracer 2>/dev/null || true; rm -rf "$tmp"' EXIT
 cp "$program" "$tmp/"
 copy="$tmp/$(basename "$program")"
 
-QT_QPA_PLATFORM=offscreen strace -f -qq -e trace=socket,connect,%file -o "$tmp/trace" "$copy" >"$tmp/output" 2>&1 &
+TMPDIR=$tmp QT_QPA_PLATFORM=offscreen strace -f -qq -e trace=socket,connect,%file -o "$tmp/trace" "$copy" >"$tmp/output" 2>&1 &
 tracer=$!
 # The window looks for its data file once it is built; a loaded machine may take a while.
 for _ in $(seq 600); do

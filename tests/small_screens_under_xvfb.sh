@@ -8,6 +8,9 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 command -v openbox >/dev/null || { echo "openbox is not installed"; exit 77; }
+# A folder of its own: a window already open beside the built program would take the start.
+cp "$program" "$tmp/"
+program=$tmp/$(basename "$program")
 
 check() {
     local screen=$1 scale=$2 shot="$tmp/shot-$1-$2.png"

@@ -1,3 +1,4 @@
+#include "heldkey.h"
 #include "ui/mainwindow.h"
 #include "ui/prompts.h"
 #include "ui/screenfit.h"
@@ -32,6 +33,8 @@ private slots:
 
     void calendarFromKeys_data();
     void calendarFromKeys();
+    void escapeKeepsTheDateOfThisOpening_data();
+    void escapeKeepsTheDateOfThisOpening();
     void comboListFromKeys_data();
     void comboListFromKeys();
     void typeAheadFindsAnyWord_data();
@@ -134,6 +137,43 @@ void TestControls::calendarFromKeys()
     QCOMPARE(QApplication::focusWidget(), date);
 }
 
+void TestControls::escapeKeepsTheDateOfThisOpening_data()
+{
+    QTest::addColumn<bool>("firstByMouse");
+    QTest::addColumn<bool>("thenByMouse");
+    QTest::newRow("F4, then the mouse") << false << true;
+    QTest::newRow("the mouse, then F4") << true << false;
+    QTest::newRow("the mouse twice") << true << true;
+}
+
+// Two openings with another date in between: each Escape puts back the date
+// its own opening found.
+void TestControls::escapeKeepsTheDateOfThisOpening()
+{
+    QFETCH(bool, firstByMouse);
+    QFETCH(bool, thenByMouse);
+    auto *date = window->findChild<QDateEdit *>(QStringLiteral("dob"));
+    date->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), date);
+    const auto openMoveAndEscape = [&](bool byMouse, const QDate &from) {
+        date->setDate(from);
+        if (byMouse)
+            QTest::mouseClick(date, Qt::LeftButton, Qt::NoModifier, QPoint(date->width() - 10, date->height() / 2));
+        else
+            QTest::keyClick(window->windowHandle(), Qt::Key_F4);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QWidget *popup = QApplication::activePopupWidget();
+        QTest::keyClick(popup->windowHandle(), Qt::Key_Right);
+        QTest::keyClick(popup->windowHandle(), Qt::Key_Right);
+        QCOMPARE(date->date(), from.addDays(2));
+        QTest::keyClick(popup->windowHandle(), Qt::Key_Escape);
+        QTRY_VERIFY(!popup->isVisible());
+        QCOMPARE(date->date(), from);
+    };
+    openMoveAndEscape(firstByMouse, QDate(2001, 5, 10));
+    openMoveAndEscape(thenByMouse, QDate(2010, 1, 20));
+}
+
 void TestControls::comboListFromKeys_data()
 {
     QTest::addColumn<int>("openKey");
@@ -230,21 +270,29 @@ void TestControls::tabOutOfADateScrollsTheNextFieldIntoView()
 void TestControls::enterPressesTheFocusedButton_data()
 {
     QTest::addColumn<int>("key");
-    QTest::newRow("Return") << int(Qt::Key_Return);
-    QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
-    QTest::newRow("Space, as before") << int(Qt::Key_Space);
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("repeats");
+    QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier) << 0;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 0;
+    QTest::newRow("Space, as before") << int(Qt::Key_Space) << int(Qt::NoModifier) << 0;
+    QTest::newRow("Return held") << int(Qt::Key_Return) << int(Qt::NoModifier) << 6;
+    QTest::newRow("keypad Enter held") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 6;
+    QTest::newRow("Space held") << int(Qt::Key_Space) << int(Qt::NoModifier) << 6;
 }
 
+// However long the key is held, the button is pressed once.
 void TestControls::enterPressesTheFocusedButton()
 {
     QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, repeats);
     const QList<QPushButton *> buttons = rowButtons();
     QVERIFY(buttons.size() >= 4);
     for (QPushButton *button : buttons) {
         QSignalSpy clicked(button, &QPushButton::clicked);
         button->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), button);
-        QTest::keyClick(window->windowHandle(), Qt::Key(key));
+        holdKey(window->windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers), repeats);
         QVERIFY2(clicked.count() == 1, qPrintable(button->text()));
     }
 }

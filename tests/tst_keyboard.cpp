@@ -1,3 +1,5 @@
+#include "export/pdffont.h"
+#include "heldkey.h"
 #include "modalwatchdog.h"
 #include "ui/mainwindow.h"
 #include "ui/printpreview.h"
@@ -21,6 +23,7 @@ class TestKeyboard : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -34,6 +37,8 @@ private slots:
     void messageBoxesCloseWithEnterOrEscape();
     void focusComesBackAfterADialog_data();
     void focusComesBackAfterADialog();
+    void heldKeyAnswersNoBox_data();
+    void heldKeyAnswersNoBox();
 
 private:
     QList<QWidget *> walk(Qt::Key key, Qt::KeyboardModifiers modifiers, int stops);
@@ -43,6 +48,11 @@ private:
     std::unique_ptr<MainWindow> window;
     QStringList titles;
 };
+
+void TestKeyboard::initTestCase()
+{
+    registerPdfFont(pdfFontFiles());
+}
 
 void TestKeyboard::init()
 {
@@ -60,7 +70,10 @@ void TestKeyboard::cleanup()
 {
     window.reset();
     Prompts::setMessageHook({});
+    Prompts::setAskHook({});
     Prompts::setSaveFileHook({});
+    // Keys reach only the widget dialog; Windows' own takes them from the system.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
 }
 
 QList<QWidget *> TestKeyboard::expectedOrder() const
@@ -247,6 +260,69 @@ void TestKeyboard::focusComesBackAfterADialog()
     QVERIFY(shown);
     QTRY_VERIFY(window->isActiveWindow());
     QTRY_COMPARE(QApplication::focusWidget(), field);
+}
+
+void TestKeyboard::heldKeyAnswersNoBox_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("Return on import, a question")
+        << QStringLiteral("导入简历") << int(Qt::Key_Return) << int(Qt::NoModifier) << QStringLiteral("导入简历");
+    QTest::newRow("keypad Enter on submit, its success")
+        << QStringLiteral("提交") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << QStringLiteral("已提交");
+    QTest::newRow("Return on export, the save dialog")
+        << QStringLiteral("导出 PDF") << int(Qt::Key_Return) << int(Qt::NoModifier) << QStringLiteral("导出 PDF");
+}
+
+// The key that pressed the button is still down when the box opens: its
+// repeats neither answer the box nor press the button again once it closes.
+void TestKeyboard::heldKeyAnswersNoBox()
+{
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, title);
+    QVERIFY(QFile::copy(QStringLiteral(HK_TEST_DATA_DIR "/filled_form.json"), window->DATA_FILE));
+    window->_load();
+    auto *skills = window->findChild<QTextEdit *>("skills");
+    QTest::keyClicks(skills, "x");
+    QPushButton *pressed = nullptr;
+    for (QPushButton *b : window->findChildren<QPushButton *>())
+        if (b->text() == button)
+            pressed = b;
+    QVERIFY(pressed);
+    pressed->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), pressed);
+
+    Prompts::setMessageHook({});
+    Prompts::setSaveFileHook({});
+    // Answers every box that opens with Escape; the first only after the repeats.
+    QStringList shown;
+    bool stayed = false;
+    QTimer answer;
+    answer.setInterval(20);
+    connect(&answer, &QTimer::timeout, this, [&] {
+        QWidget *box = QApplication::activeModalWidget();
+        if (!box)
+            return;
+        shown << box->windowTitle();
+        if (shown.size() == 1) {
+            holdKey(box->windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers), 5, false, false);
+            stayed = box->isVisible();
+        }
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    answer.start();
+    const QString before = skills->toPlainText();
+    holdKey(window->windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers), 0, true, false);
+    holdKey(window->windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers), 5, false, true);
+    answer.stop();
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, false);
+    QCOMPARE(shown, QStringList{title});
+    QVERIFY(stayed);
+    QCOMPARE(skills->toPlainText(), before);
 }
 
 QTEST_MAIN(TestKeyboard)

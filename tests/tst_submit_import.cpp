@@ -33,6 +33,7 @@ private slots:
     void importWithoutFileSaysSo();
     void handEditedFile_data();
     void handEditedFile();
+    void unshownValuesAtStartAfterTheWindow();
     void damagedFileChangesNothing_data();
     void damagedFileChangesNothing();
     void pipeInPlaceOfTheFile();
@@ -239,33 +240,40 @@ void TestSubmitImport::handEditedFile_data()
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("named"); // the line of the box about what the form could not show
     const QString kept = "kept";
+    const QString none;
     QTest::newRow("only some keys") << QByteArray(R"({"major": "Law"})") << "major"
-                                    << "Law";
-    QTest::newRow("missing keys stay") << QByteArray(R"({"major": "Law"})") << "school" << kept;
+                                    << "Law" << none;
+    QTest::newRow("missing keys stay") << QByteArray(R"({"major": "Law"})") << "school" << kept << none;
     QTest::newRow("null empties a line field") << QByteArray(R"({"school": null})") << "school"
-                                               << "";
+                                               << "" << none;
     QTest::newRow("null empties a text field") << QByteArray(R"({"duties": null})") << "duties"
-                                               << "";
-    QTest::newRow("null leaves a combo") << QByteArray(R"({"gender": null})") << "gender" << kept;
-    QTest::newRow("unknown option leaves a combo") << QByteArray(R"({"gender": "Female"})") << "gender" << kept;
-    QTest::newRow("bad date leaves a date") << QByteArray(R"({"dob": "1990-02-30"})") << "dob" << kept;
+                                               << "" << none;
+    QTest::newRow("null leaves a combo") << QByteArray(R"({"gender": null})") << "gender" << kept
+                                         << QString::fromUtf8("性别 Gender：（空）");
+    QTest::newRow("unknown option leaves a combo")
+        << QByteArray(R"({"gender": "Female"})") << "gender" << kept << QString::fromUtf8("性别 Gender：Female");
+    QTest::newRow("bad date leaves a date") << QByteArray(R"({"dob": "1990-02-30"})") << "dob" << kept
+                                            << QString::fromUtf8("出生日期 Date of Birth：1990-02-30");
     QTest::newRow("unknown members ignored") << QByteArray(R"({"nickname": "x", "major": "Art"})") << "major"
-                                             << "Art";
+                                             << "Art" << QString::fromUtf8("nickname：x");
     QTest::newRow("number as its text") << QByteArray(R"({"salary": 25000})") << "salary"
-                                        << "25000";
+                                        << "25000" << none;
     QTest::newRow("100 000 nested arrays as their text")
         << "{\"school\": " + QByteArray(100000, '[') + QByteArray(100000, ']') + "}"
-        << "school" << QString(100000, '[') + QString(100000, ']');
+        << "school" << QString(100000, '[') + QString(100000, ']') << none;
     QTest::newRow("any layout, CR LF") << QByteArray("{\r\n\"major\"\r\n:\r\n\"Law\"}\r\n") << "major"
-                                       << "Law";
+                                       << "Law" << none;
 }
 
+// What the form cannot show is named in one box; the file stays as it is until a submit.
 void TestSubmitImport::handEditedFile()
 {
     QFETCH(QByteArray, json);
     QFETCH(QString, key);
     QFETCH(QString, expected);
+    QFETCH(QString, named);
     window->_set("school", "HKU");
     window->_set("duties", "typing");
     window->_set("gender", QString::fromUtf8("女 Female"));
@@ -273,8 +281,32 @@ void TestSubmitImport::handEditedFile()
     const QString before = window->_get(key);
     writeFile(json);
     window->_load();
-    QVERIFY(shown.isEmpty());
     QCOMPARE(window->_get(key), expected == "kept" ? before : expected);
+    if (named.isEmpty()) {
+        QVERIFY(shown.isEmpty());
+    } else {
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].kind, Prompts::Kind::Information);
+        QCOMPARE(shown[0].title, QString::fromUtf8("部分资料未能显示"));
+        QCOMPARE(shown[0].text.split('\n').mid(1), QStringList{named});
+    }
+    QFile file(window->DATA_FILE);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), json);
+}
+
+// At start-up the box waits until the window can stand behind it.
+void TestSubmitImport::unshownValuesAtStartAfterTheWindow()
+{
+    writeFile(R"({"gender": "Female", "major": "Law", "dob": "10/05/1990"})");
+    window = std::make_unique<MainWindow>(dir->path());
+    QCOMPARE(window->_get("major"), QStringLiteral("Law"));
+    QVERIFY(shown.isEmpty());
+    window->show();
+    QTRY_COMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].title, QString::fromUtf8("部分资料未能显示"));
+    QCOMPARE(shown[0].text, QString::fromUtf8("以下资料未能在表单中显示，下次提交时会被替换：\n"
+                                              "性别 Gender：Female\n出生日期 Date of Birth：10/05/1990"));
 }
 
 void TestSubmitImport::damagedFileChangesNothing_data()

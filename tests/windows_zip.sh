@@ -3,9 +3,10 @@
 # real windows platform: unpack it, start the program from another folder,
 # fill in the required fields and submit (the data file lands beside the
 # program, with CR LF), export a PDF, restart (the form comes back: a second
-# export shows the same values), and restart once more with msyh.ttf in the
-# place of msyh.ttc, as on Windows 7, for a third export. The window is driven
-# with xdotool.
+# export shows the same values; a second start on the folder ends and brings
+# the window back), and restart once more with msyh.ttf in the place of
+# msyh.ttc, as on Windows 7, for a third export. The window is driven with
+# xdotool.
 #   tests/windows_zip.sh ZIP
 # Needs WINEPREFIX (a fresh prefix with the export font in its Fonts folder)
 # and DISPLAY (an X server without a window manager; one is started here).
@@ -114,6 +115,22 @@ wineserver -w
 
 start
 import -window root "$shots/restarted.png"
+
+# A second start on the same folder ends by itself, without a window of its
+# own, and brings the minimised window back to the front.
+windows_before=$(xdotool search --name "^Wendrel App\$" | wc -l)
+xdotool windowminimize --sync "$main" 2>/dev/null || true
+(cd "$drive/users" && wine "$program" >"$shots/second.log" 2>&1) &
+second=$!
+for _ in $(seq 300); do kill -0 $second 2>/dev/null || break; sleep 0.1; done
+kill -0 $second 2>/dev/null && fail "a second start on the same folder is still running after 30 s"
+status=0
+wait $second || status=$?
+[ $status -eq 0 ] || fail "a second start on the same folder ended with status $status"
+[ "$(xdotool search --name "^Wendrel App\$" | wc -l)" -eq "$windows_before" ] || fail "a second start opened a window"
+for _ in $(seq 50); do [ "$(xdotool getactivewindow 2>/dev/null)" = "$main" ] && break; sleep 0.1; done
+[ "$(xdotool getactivewindow 2>/dev/null)" = "$main" ] || fail "after a second start the window is not active"
+echo "a second start on the same folder ended and brought the window back"
 export_pdf 'C:\users\second.pdf' second
 key alt+F4
 gone "Wendrel App"

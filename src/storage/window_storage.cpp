@@ -1,3 +1,4 @@
+#include "form/unshownvalues.h"
 #include "storage/datafile.h"
 #include "ui/changetracker.h"
 #include "ui/fieldmarks.h"
@@ -8,6 +9,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 
 namespace {
 
@@ -143,6 +145,15 @@ void MainWindow::_load()
     else
         fill();
     marks->clearAll();
+    if (const QList<UnshownValue> unshown = unshownValues(record); !unshown.isEmpty()) {
+        const QString text
+            = QStringLiteral("以下资料未能在表单中显示，下次提交时会被替换：\n") + unshownValuesText(unshown);
+        const auto tell = [this, text] {
+            Prompts::message(this, Prompts::Kind::Information, QStringLiteral("部分资料未能显示"), text);
+        };
+        // At start-up the box waits for the window, so that the form it speaks of is in view behind it.
+        started ? tell() : QTimer::singleShot(0, this, tell);
+    }
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

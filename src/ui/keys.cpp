@@ -16,6 +16,15 @@ bool isEnter(const QKeyEvent *key)
     return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & ~Qt::KeypadModifier);
 }
 
+bool isHeldPress(const QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    // Space needs nothing: a button takes it on release, after a press it saw itself.
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    return key->isAutoRepeat() && isEnter(key);
+}
+
 class CalendarKeys : public QObject
 {
 public:
@@ -29,6 +38,16 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (watched == m_edit && event->type() == QEvent::MouseButtonPress) {
+            // The press may open the pop-up: watch it before it shows.
+            watchPopup();
+            return false;
+        }
+        // However the pop-up was opened, this is the date Escape puts back.
+        if (watched == m_popup && event->type() == QEvent::Show) {
+            m_before = m_edit->date();
+            return false;
+        }
         if (event->type() != QEvent::KeyPress)
             return false;
         const auto *key = static_cast<QKeyEvent *>(event);
@@ -56,7 +75,7 @@ private:
     {
         if (m_edit->isReadOnly() || !m_edit->calendarPopup())
             return;
-        m_before = m_edit->date();
+        watchPopup();
         // The editor has no call that opens its pop-up; a press on its arrow
         // does, and places the pop-up by the editor's own rule.
         // Drawn as an editable combo box, as the editor itself hit-tests it.
@@ -69,6 +88,12 @@ private:
         QMouseEvent press(QEvent::MouseButtonPress, arrow.center(), m_edit->mapToGlobal(arrow.center()), Qt::LeftButton,
                           Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(m_edit, &press);
+    }
+
+    void watchPopup()
+    {
+        if (!m_edit->calendarPopup())
+            return;
         QCalendarWidget *calendar = m_edit->calendarWidget();
         if (calendar && calendar->window() != m_popup) {
             m_popup = calendar->window();
@@ -94,7 +119,11 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_button && event->type() == QEvent::KeyPress && isEnter(static_cast<QKeyEvent *>(event))) {
+        if (watched != m_button || event->type() != QEvent::KeyPress)
+            return false;
+        if (isHeldPress(event))
+            return true;
+        if (isEnter(static_cast<QKeyEvent *>(event))) {
             m_button->click();
             return true;
         }
@@ -103,6 +132,15 @@ protected:
 
 private:
     QAbstractButton *m_button;
+};
+
+class HeldKeys : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override { return isHeldPress(event); }
 };
 
 } // namespace
@@ -115,4 +153,12 @@ void openCalendarFromKeys(QDateTimeEdit *edit)
 void pressOnEnter(QAbstractButton *button)
 {
     new EnterPresses(button);
+}
+
+void ignoreHeldKeys(QWidget *box)
+{
+    auto *filter = new HeldKeys(box);
+    box->installEventFilter(filter);
+    for (QWidget *child : box->findChildren<QWidget *>())
+        child->installEventFilter(filter);
 }

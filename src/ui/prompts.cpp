@@ -1,5 +1,7 @@
 #include "ui/prompts.h"
 
+#include "ui/keys.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -58,6 +60,7 @@ void message(QWidget *parent, Kind kind, const QString &title, const QString &te
                                                              : QMessageBox::Critical;
     QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
+    ignoreHeldKeys(&box);
     box.exec();
 }
 
@@ -93,6 +96,7 @@ int ask(QWidget *parent, const QString &title, const QString &text, const QList<
         box.setEscapeButton(buttons[cancel]);
     if (!buttons.isEmpty())
         box.setDefaultButton(qobject_cast<QPushButton *>(buttons[preferred]));
+    ignoreHeldKeys(&box);
     box.exec();
     const int taken = buttons.indexOf(box.clickedButton());
     return taken >= 0 ? taken : std::max(0, cancel);
@@ -105,6 +109,7 @@ QString saveFileName(QWidget *parent, const QString &caption, const QString &pro
         return saveFileHook()(caption, proposed, filter);
     QFileDialog dialog(parent, caption, proposed, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    ignoreHeldKeys(&dialog);
     // Given the filter's suffix, the dialog adds it to a bare name itself and
     // asks about replacing the file that will really be written.
     const QRegularExpressionMatch suffix = QRegularExpression(QStringLiteral("\\*\\.(\\w+)")).match(filter);
