@@ -1,3 +1,4 @@
+#include "modalwatchdog.h"
 #include "ui/mainwindow.h"
 #include "ui/prompts.h"
 #include "ui/screenfit.h"
@@ -8,9 +9,13 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDeadlineTimer>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -37,6 +42,8 @@ private slots:
     void enterPressesTheFocusedButton_data();
     void enterPressesTheFocusedButton();
     void focusRingWithoutResize();
+    void questionButtonLooks_data();
+    void questionButtonLooks();
     void dropDownArrows_data();
     void dropDownArrows();
     void tallWindowKeepsTheFormPacked();
@@ -226,6 +233,76 @@ void TestControls::focusRingWithoutResize()
         const int with = pixelsNear(button->grab().toImage(), ring);
         QVERIFY2(with - without > 2 * (resting.width() + resting.height()), qPrintable(button->text()));
     }
+}
+
+Q_DECLARE_METATYPE(Prompts::Choice)
+
+void TestControls::questionButtonLooks_data()
+{
+    using Prompts::Role;
+    QTest::addColumn<QList<Prompts::Choice>>("choices");
+    QTest::addColumn<int>("tabs");
+    QTest::addColumn<QStringList>("looks");
+    const QList<Prompts::Choice> close{
+        {"提交", Role::Accept}, {"不提交，关闭", Role::Destructive}, {"取消", Role::Reject}};
+    const QStringList closeLooks{"primary", "secondary", "secondary"};
+    QTest::newRow("closing with changes") << close << 0 << closeLooks;
+    QTest::newRow("closing, the focus moved on") << close << 1 << closeLooks;
+    QTest::newRow("import over changes") << QList<Prompts::Choice>{{"导入", Role::Accept}, {"取消", Role::Reject}} << 0
+                                         << QStringList{"primary", "secondary"};
+    QTest::newRow("replacing a file") << QList<Prompts::Choice>{{"替换", Role::Destructive}, {"取消", Role::Reject}}
+                                      << 0 << QStringList{"secondary", "primary"};
+}
+
+// Read from the screen, not from object names or style sheets: what shows
+// depends on when the box polishes its buttons.
+void TestControls::questionButtonLooks()
+{
+    QFETCH(QList<Prompts::Choice>, choices);
+    QFETCH(int, tabs);
+    QFETCH(QStringList, looks);
+    const auto lookOf = [](const QImage &image) {
+        int blue = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                blue += c.blue() - c.red() > 150;
+            }
+        const int area = image.width() * image.height();
+        if (blue > area / 2)
+            return QStringLiteral("primary");
+        if (pixelsNear(image, QColor("#21262d")) > area / 2)
+            return QStringLiteral("secondary");
+        return QStringLiteral("neither");
+    };
+    QStringList seen;
+    QTimer::singleShot(0, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        const auto closeBox = qScopeGuard([box] { box->reject(); });
+        QVERIFY(QTest::qWaitForWindowExposed(box));
+        for (int i = 0; i < tabs; ++i)
+            QTest::keyClick(box->windowHandle(), Qt::Key_Tab);
+        const auto onScreen = [&] {
+            const QPixmap shot = box->screen()->grabWindow(box->winId());
+            const double scale = double(shot.width()) / box->width();
+            QStringList found;
+            for (const Prompts::Choice &choice : choices)
+                for (QAbstractButton *button : box->buttons())
+                    if (button->text() == choice.text) {
+                        const QRectF r(button->mapTo(box, QPoint(0, 0)), button->size());
+                        found << lookOf(shot.copy(QRectF(r.topLeft() * scale, r.size() * scale).toRect()).toImage());
+                    }
+            return found;
+        };
+        // The first frames may still be on their way to the screen.
+        for (const QDeadlineTimer painted(2000); (seen = onScreen()) != looks && !painted.hasExpired();)
+            QTest::qWait(50);
+    });
+    const ModalWatchdog watchdog;
+    Prompts::ask(window.get(), "t", "t", choices);
+    QVERIFY(watchdog.active());
+    QCOMPARE(seen, looks);
 }
 
 void TestControls::dropDownArrows_data()

@@ -67,10 +67,12 @@ int ask(QWidget *parent, const QString &title, const QString &text, const QList<
         const QMessageBox::ButtonRole role = choice.role == Role::Accept        ? QMessageBox::AcceptRole
                                              : choice.role == Role::Destructive ? QMessageBox::DestructiveRole
                                                                                 : QMessageBox::RejectRole;
-        QPushButton *button = box.addButton(choice.text, role);
-        // Only the default choice has the primary look.
+        auto *button = new QPushButton(choice.text);
+        // Only the default choice has the primary look. The box polishes a
+        // button as it takes it, so the name that picks the look comes first.
         if (buttons.size() != preferred)
             button->setObjectName(QStringLiteral("ghost"));
+        box.addButton(button, role);
         buttons << button;
     }
     if (cancel >= 0)
