@@ -1,5 +1,6 @@
 #include "modalwatchdog.h"
 #include "ui/mainwindow.h"
+#include "ui/printpreview.h"
 #include "ui/prompts.h"
 #include "ui/screenfit.h"
 #include "ui/theme.h"
@@ -12,12 +13,16 @@
 #include <QDeadlineTimer>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTextCharFormat>
 #include <QtTest>
@@ -44,6 +49,7 @@ private slots:
     void focusRingWithoutResize();
     void questionButtonLooks_data();
     void questionButtonLooks();
+    void previewToolbarShowsItsTextsWhole();
     void dropDownArrows_data();
     void dropDownArrows();
     void tallWindowKeepsTheFormPacked();
@@ -303,6 +309,41 @@ void TestControls::questionButtonLooks()
     Prompts::ask(window.get(), "t", "t", choices);
     QVERIFY(watchdog.active());
     QCOMPARE(seen, looks);
+}
+
+// The zoom box and the page number in the print preview's tool bar: the
+// theme's padding for editors must leave the text its whole height.
+void TestControls::previewToolbarShowsItsTextsWhole()
+{
+    QStringList cut;
+    int edits = 0;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        const auto closeDialog = qScopeGuard([dialog] { dialog->reject(); });
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        for (QLineEdit *edit : dialog->findChildren<QLineEdit *>()) {
+            if (!edit->isVisible())
+                continue;
+            ++edits;
+            QStyleOptionFrame option;
+            option.initFrom(edit);
+            option.rect = edit->rect();
+            option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+            const QRect text = edit->style()
+                                   ->subElementRect(QStyle::SE_LineEditContents, &option, edit)
+                                   .marginsRemoved(edit->textMargins());
+            const int needed = edit->fontMetrics().height();
+            if (text.height() < needed)
+                cut << QStringLiteral("%1: %2 of %3 px").arg(edit->text()).arg(text.height()).arg(needed);
+        }
+    });
+    QPrinter printer;
+    const ModalWatchdog watchdog;
+    PrintPreview::exec(window.get(), &printer, [](QPrinter *) {});
+    QVERIFY(watchdog.active());
+    QCOMPARE(edits, 2);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(", ")));
 }
 
 void TestControls::dropDownArrows_data()
