@@ -53,8 +53,12 @@ while [ ${#queue[@]} -gt 0 ]; do
     done < <(imports "$file" | tr -d '\r')
 done
 
-# Read-me with Windows line breaks, for Notepad.
-sed 's/$/\r/' "$here/scripts/windows-readme.txt" >"$folder/README.txt"
+# Read-me with Windows line breaks and a UTF-8 byte-order mark, for Notepad:
+# without the mark, older versions read it in the local code page.
+{
+    printf '\xef\xbb\xbf'
+    sed 's/$/\r/' "$here/scripts/windows-readme.txt"
+} >"$folder/README.txt"
 
 rm -f "$zip_out"
 (cd "$stage" && zip -qr -9 "$zip_out" hkjobform)
