@@ -239,8 +239,8 @@ void TestWindowPrint::printDialogOfThePreview()
                 ask->reject();
         });
         offered = {ask->minPage(), ask->maxPage(), ask->fromPage(), ask->toPage()};
-        selection = ask->isOptionEnabled(QAbstractPrintDialog::PrintSelection);
-        current = ask->isOptionEnabled(QAbstractPrintDialog::PrintCurrentPage);
+        selection = ask->testOption(QAbstractPrintDialog::PrintSelection);
+        current = ask->testOption(QAbstractPrintDialog::PrintCurrentPage);
         auto *printers = ask->findChild<QComboBox *>("printers");
         QVERIFY(printers);
         printers->setCurrentIndex(
