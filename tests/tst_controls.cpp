@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDeadlineTimer>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,6 +50,7 @@ private slots:
     void focusRingWithoutResize();
     void questionButtonLooks_data();
     void questionButtonLooks();
+    void saveDialogAsksWithReplacingSecondary();
     void previewToolbarShowsItsTextsWhole();
     void dropDownArrows_data();
     void dropDownArrows();
@@ -243,6 +245,43 @@ void TestControls::focusRingWithoutResize()
 
 Q_DECLARE_METATYPE(Prompts::Choice)
 
+namespace {
+
+// How each of a box's buttons shows on the screen: "primary" (blue),
+// "secondary" (dark grey) or "neither". Waits up to two seconds for the
+// expected looks, since the first frames may still be on their way.
+QStringList looksOnScreen(QMessageBox *box, const QList<QAbstractButton *> &buttons, const QStringList &expected)
+{
+    const auto lookOf = [](const QImage &image) {
+        int blue = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                blue += c.blue() - c.red() > 150;
+            }
+        const int area = image.width() * image.height();
+        if (blue > area / 2)
+            return QStringLiteral("primary");
+        if (pixelsNear(image, QColor("#21262d")) > area / 2)
+            return QStringLiteral("secondary");
+        return QStringLiteral("neither");
+    };
+    QStringList seen;
+    for (const QDeadlineTimer painted(2000);; QTest::qWait(50)) {
+        const QPixmap shot = box->screen()->grabWindow(box->winId());
+        const double scale = double(shot.width()) / box->width();
+        seen.clear();
+        for (QAbstractButton *button : buttons) {
+            const QRectF r(button->mapTo(box, QPoint(0, 0)), button->size());
+            seen << lookOf(shot.copy(QRectF(r.topLeft() * scale, r.size() * scale).toRect()).toImage());
+        }
+        if (seen == expected || painted.hasExpired())
+            return seen;
+    }
+}
+
+} // namespace
+
 void TestControls::questionButtonLooks_data()
 {
     using Prompts::Role;
@@ -267,20 +306,6 @@ void TestControls::questionButtonLooks()
     QFETCH(QList<Prompts::Choice>, choices);
     QFETCH(int, tabs);
     QFETCH(QStringList, looks);
-    const auto lookOf = [](const QImage &image) {
-        int blue = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) {
-                const QColor c = image.pixelColor(x, y);
-                blue += c.blue() - c.red() > 150;
-            }
-        const int area = image.width() * image.height();
-        if (blue > area / 2)
-            return QStringLiteral("primary");
-        if (pixelsNear(image, QColor("#21262d")) > area / 2)
-            return QStringLiteral("secondary");
-        return QStringLiteral("neither");
-    };
     QStringList seen;
     QTimer::singleShot(0, this, [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
@@ -289,26 +314,56 @@ void TestControls::questionButtonLooks()
         QVERIFY(QTest::qWaitForWindowExposed(box));
         for (int i = 0; i < tabs; ++i)
             QTest::keyClick(box->windowHandle(), Qt::Key_Tab);
-        const auto onScreen = [&] {
-            const QPixmap shot = box->screen()->grabWindow(box->winId());
-            const double scale = double(shot.width()) / box->width();
-            QStringList found;
-            for (const Prompts::Choice &choice : choices)
-                for (QAbstractButton *button : box->buttons())
-                    if (button->text() == choice.text) {
-                        const QRectF r(button->mapTo(box, QPoint(0, 0)), button->size());
-                        found << lookOf(shot.copy(QRectF(r.topLeft() * scale, r.size() * scale).toRect()).toImage());
-                    }
-            return found;
-        };
-        // The first frames may still be on their way to the screen.
-        for (const QDeadlineTimer painted(2000); (seen = onScreen()) != looks && !painted.hasExpired();)
-            QTest::qWait(50);
+        QList<QAbstractButton *> buttons;
+        for (const Prompts::Choice &choice : choices)
+            for (QAbstractButton *button : box->buttons())
+                if (button->text() == choice.text)
+                    buttons << button;
+        seen = looksOnScreen(box, buttons, looks);
     });
     const ModalWatchdog watchdog;
     Prompts::ask(window.get(), "t", "t", choices);
     QVERIFY(watchdog.active());
     QCOMPARE(seen, looks);
+}
+
+// The question Qt's own file dialog asks before it lets a file be replaced.
+void TestControls::saveDialogAsksWithReplacingSecondary()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows' own file dialog asks in its own box.");
+#endif
+    const QString existing = dir->filePath("form.pdf");
+    QFile file(existing);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    Prompts::setSaveFileHook({});
+    const auto restoreHook = qScopeGuard(
+        [] { Prompts::setSaveFileHook([](const QString &, const QString &, const QString &) { return QString(); }); });
+    QStringList seen;
+    const auto answerBox = [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        const auto closeBox = qScopeGuard([box] { box->reject(); });
+        QVERIFY(QTest::qWaitForWindowExposed(box));
+        QVERIFY(box->button(QMessageBox::Yes) && box->button(QMessageBox::No));
+        seen = looksOnScreen(box, {box->button(QMessageBox::Yes), box->button(QMessageBox::No)},
+                             {"secondary", "primary"});
+    };
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        const auto closeDialog = qScopeGuard([dialog] { dialog->reject(); });
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QTimer::singleShot(0, this, answerBox);
+        // As its Save button does; QFileDialog hides accept() itself.
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    const ModalWatchdog watchdog;
+    const QString chosen = Prompts::saveFileName(window.get(), "t", existing, "PDF (*.pdf)");
+    QVERIFY(watchdog.active());
+    QCOMPARE(chosen, QString());
+    QCOMPARE(seen, QStringList({"secondary", "primary"}));
 }
 
 // The zoom box and the page number in the print preview's tool bar: the
