@@ -21,7 +21,7 @@ Hook &hook()
 // n, and the page on show, where Qt's offers 1 to 9999 and no current page.
 void printFromPreview(QPrintPreviewDialog *dialog, QPrintPreviewWidget *preview, QPrinter *printer)
 {
-    const int pages = preview->pageCount();
+    const int pages = qMax(1, preview->pageCount());
     QPrintDialog ask(printer, dialog);
     ask.setOption(QAbstractPrintDialog::PrintCurrentPage);
     ask.setMinMax(1, pages);
