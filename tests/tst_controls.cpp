@@ -381,16 +381,26 @@ void TestControls::previewToolbarShowsItsTextsWhole()
             if (!edit->isVisible())
                 continue;
             ++edits;
-            QStyleOptionFrame option;
-            option.initFrom(edit);
-            option.rect = edit->rect();
-            option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
-            const QRect text = edit->style()
-                                   ->subElementRect(QStyle::SE_LineEditContents, &option, edit)
-                                   .marginsRemoved(edit->textMargins());
-            const int needed = edit->fontMetrics().height();
-            if (text.height() < needed)
-                cut << QStringLiteral("%1: %2 of %3 px").arg(edit->text()).arg(text.height()).arg(needed);
+            // At rest and being typed into.
+            for (const bool focused : {false, true}) {
+                if (focused) {
+                    edit->setFocus();
+                    QTRY_VERIFY(edit->hasFocus());
+                }
+                QStyleOptionFrame option;
+                option.initFrom(edit);
+                option.rect = edit->rect();
+                option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+                const QRect text = edit->style()
+                                       ->subElementRect(QStyle::SE_LineEditContents, &option, edit)
+                                       .marginsRemoved(edit->textMargins());
+                const int needed = edit->fontMetrics().height();
+                if (text.height() < needed)
+                    cut << QStringLiteral("%1%2: %3 of %4 px")
+                               .arg(edit->text(), focused ? " (focused)" : "")
+                               .arg(text.height())
+                               .arg(needed);
+            }
         }
     });
     QPrinter printer;
