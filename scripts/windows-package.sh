@@ -57,8 +57,12 @@ done
 mkdir -p "$folder/translations"
 cp "$qt/translations/qtbase_zh_CN.qm" "$folder/translations/"
 
-# Read-me with Windows line breaks, for Notepad.
-sed 's/$/\r/' "$here/scripts/windows-readme.txt" >"$folder/README.txt"
+# Read-me with Windows line breaks and a UTF-8 byte-order mark, for Notepad:
+# without the mark, older versions read it in the local code page.
+{
+    printf '\xef\xbb\xbf'
+    sed 's/$/\r/' "$here/scripts/windows-readme.txt"
+} >"$folder/README.txt"
 
 rm -f "$zip_out"
 (cd "$stage" && zip -qr -9 "$zip_out" hkjobform)

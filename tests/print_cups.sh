@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Prints the filled form through a private CUPS server to a cups-pdf queue,
 # as the print dialog does, and reads the printed PDF back with poppler: on
-# A4 and on Letter paper, where the A4 page must be scaled to fit, not cut.
+# A4 and on Letter paper, where the A4 page must be scaled to fit, not cut;
+# then only page 2, twice, where CUPS must get that page and the copies.
 #
 # print_cups.sh PRINTFORM FORM.json
 set -u
@@ -60,6 +61,8 @@ LogLevel warn
 Browsing No
 WebInterface No
 PreserveJobFiles Yes
+# Job records on disk at once, not half a minute later.
+DirtyCleanInterval 0
 DefaultAuthType None
 <Location />
   Order allow,deny
@@ -97,11 +100,12 @@ done
 lpstat -r >/dev/null 2>&1 || skip "cupsd takes no connections on its socket"
 lpadmin -p "$queue" -E -v "cups-pdf:/$queue" -P "$ppd" || fail "lpadmin could not add the cups-pdf queue"
 
-# Prints on paper, waits for cups-pdf's file and leaves its path in $printed
-# and that of the document as CUPS received it in $job.
+# Prints on paper (and pages and copies: FROM TO COPIES), waits for
+# cups-pdf's file and leaves its path in $printed, that of the document as
+# CUPS received it in $job and that of CUPS's record of the job in $control.
 print_on() {
     rm -f "$work"/out/*.pdf "$work"/spool/d*
-    QT_QPA_PLATFORM=offscreen "$printform" "$queue" "$1" "$form" || fail "printing on $1 failed"
+    QT_QPA_PLATFORM=offscreen "$printform" "$queue" "$1" "$form" "${@:2}" || fail "printing on $1 failed"
     printed=
     for _ in $(seq 300); do
         printed=$(find "$work/out" -name '*.pdf' -size +0 | head -n 1)
@@ -112,6 +116,9 @@ print_on() {
     [ -n "$printed" ] || fail "no PDF from cups-pdf on $1 within 30 s"
     job=$(find "$work/spool" -name 'd*-001' | head -n 1)
     [ -n "$job" ] || fail "CUPS kept no copy of the document printed on $1"
+    control=${job%-001}
+    control=${control%/d*}/c${control##*/d}
+    [ -f "$control" ] || fail "CUPS kept no record of the job printed on $1"
 }
 
 # cups-pdf takes PostScript, and on the way there Ghostscript sets the PDF's
@@ -182,6 +189,30 @@ check A4
 print_on Letter
 check Letter
 
+# Page 2 alone, two copies: CUPS receives that one page, and the copies as
+# the job's "copies" attribute (in its record, IPP's binary encoding: value
+# tag 0x21, the name's length and the name, the value's length, the value).
+print_on A4 2 2 2
+python3 - "$job" "$control" <<'PY' || fail "page 2 in two copies did not reach CUPS as asked"
+import re, subprocess, sys
+job, control = sys.argv[1:]
+problems = []
+pages = int(re.search(r"^Pages:\s+(\d+)", subprocess.run(["pdfinfo", job], capture_output=True, check=True, text=True).stdout, re.M).group(1))
+if pages != 1:
+    problems.append(f"{pages} pages sent, expected 1")
+flat = re.sub(r"\s+", "", subprocess.run(["pdftotext", job, "-"], capture_output=True, check=True).stdout.decode())
+if "第2页/共2页" not in flat or "第1页/共2页" in flat:
+    problems.append("the page sent is not page 2")
+record = open(control, "rb").read()
+found = re.search(rb"\x21\x00\x06copies\x00\x04(....)", record, re.S)
+copies = int.from_bytes(found.group(1), "big") if found else None
+if copies != 2:
+    problems.append(f"copies in CUPS's record of the job: {copies}, expected 2")
+for p in problems:
+    print(p)
+sys.exit(1 if problems else 0)
+PY
+
 # A queue that takes no jobs: the print fails and says why, in CUPS's words.
 cupsreject "$queue" || fail "cupsreject could not close the queue"
 if refusal=$(QT_QPA_PLATFORM=offscreen "$printform" "$queue" A4 "$form" 2>&1); then
@@ -191,4 +222,4 @@ case $refusal in
 *"$queue"*"not accepting jobs"*) ;;
 *) fail "the refusal does not give CUPS's reason: $refusal" ;;
 esac
-echo "printed through cups-pdf on A4 and Letter; a closed queue is reported: $refusal"
+echo "printed through cups-pdf on A4 and Letter, page 2 in two copies; a closed queue is reported: $refusal"

@@ -1,8 +1,8 @@
 // Prints a form, read from a JSON file of field values, to a named printer
 // through the program's own printing: what the print dialog's print button
-// does once a printer is chosen.
+// does once a printer, and perhaps pages and copies, are chosen.
 //
-// printform PRINTER A4|Letter FORM.json
+// printform PRINTER A4|Letter FORM.json [FROM TO COPIES]
 
 #include "export/pdffont.h"
 #include "export/pdfwriter.h"
@@ -21,8 +21,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QTextStream err(stderr);
     const QStringList args = app.arguments();
-    if (args.size() != 4) {
-        err << "usage: printform PRINTER A4|Letter FORM.json\n";
+    if (args.size() != 4 && args.size() != 7) {
+        err << "usage: printform PRINTER A4|Letter FORM.json [FROM TO COPIES]\n";
         return 2;
     }
     QFile file(args[3]);
@@ -52,6 +52,11 @@ int main(int argc, char *argv[])
     printer.setPrinterName(args[1]);
     if (args[2] == QLatin1String("Letter"))
         printer.setPageSize(QPageSize(QPageSize::Letter));
+    if (args.size() == 7) {
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(args[4].toInt(), args[5].toInt());
+        printer.setCopyCount(args[6].toInt());
+    }
     if (!printPages(*doc, family, &printer, &error)) {
         err << error << "\n";
         return 1;

@@ -1,5 +1,7 @@
 #include "heldkey.h"
+#include "modalwatchdog.h"
 #include "ui/mainwindow.h"
+#include "ui/printpreview.h"
 #include "ui/prompts.h"
 #include "ui/screenfit.h"
 #include "ui/theme.h"
@@ -9,12 +11,21 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDeadlineTimer>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTextCharFormat>
 #include <QtTest>
@@ -43,6 +54,10 @@ private slots:
     void enterPressesTheFocusedButton_data();
     void enterPressesTheFocusedButton();
     void focusRingWithoutResize();
+    void questionButtonLooks_data();
+    void questionButtonLooks();
+    void saveDialogAsksWithReplacingSecondary();
+    void previewToolbarShowsItsTextsWhole();
     void dropDownArrows_data();
     void dropDownArrows();
     void tallWindowKeepsTheFormPacked();
@@ -331,6 +346,174 @@ void TestControls::focusRingWithoutResize()
         const int with = pixelsNear(button->grab().toImage(), ring);
         QVERIFY2(with - without > 2 * (resting.width() + resting.height()), qPrintable(button->text()));
     }
+}
+
+Q_DECLARE_METATYPE(Prompts::Choice)
+
+namespace {
+
+// How each of a box's buttons shows on the screen: "primary" (blue),
+// "secondary" (dark grey) or "neither". Waits up to two seconds for the
+// expected looks, since the first frames may still be on their way.
+QStringList looksOnScreen(QMessageBox *box, const QList<QAbstractButton *> &buttons, const QStringList &expected)
+{
+    const auto lookOf = [](const QImage &image) {
+        int blue = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                blue += c.blue() - c.red() > 150;
+            }
+        const int area = image.width() * image.height();
+        if (blue > area / 2)
+            return QStringLiteral("primary");
+        if (pixelsNear(image, QColor("#21262d")) > area / 2)
+            return QStringLiteral("secondary");
+        return QStringLiteral("neither");
+    };
+    QStringList seen;
+    for (const QDeadlineTimer painted(2000);; QTest::qWait(50)) {
+        const QPixmap shot = box->screen()->grabWindow(box->winId());
+        const double scale = double(shot.width()) / box->width();
+        seen.clear();
+        for (QAbstractButton *button : buttons) {
+            const QRectF r(button->mapTo(box, QPoint(0, 0)), button->size());
+            seen << lookOf(shot.copy(QRectF(r.topLeft() * scale, r.size() * scale).toRect()).toImage());
+        }
+        if (seen == expected || painted.hasExpired())
+            return seen;
+    }
+}
+
+} // namespace
+
+void TestControls::questionButtonLooks_data()
+{
+    using Prompts::Role;
+    QTest::addColumn<QList<Prompts::Choice>>("choices");
+    QTest::addColumn<int>("tabs");
+    QTest::addColumn<QStringList>("looks");
+    const QList<Prompts::Choice> close{
+        {"提交", Role::Accept}, {"不提交，关闭", Role::Destructive}, {"取消", Role::Reject}};
+    const QStringList closeLooks{"primary", "secondary", "secondary"};
+    QTest::newRow("closing with changes") << close << 0 << closeLooks;
+    QTest::newRow("closing, the focus moved on") << close << 1 << closeLooks;
+    QTest::newRow("import over changes") << QList<Prompts::Choice>{{"导入", Role::Accept}, {"取消", Role::Reject}} << 0
+                                         << QStringList{"primary", "secondary"};
+    QTest::newRow("replacing a file") << QList<Prompts::Choice>{{"替换", Role::Destructive}, {"取消", Role::Reject}}
+                                      << 0 << QStringList{"secondary", "primary"};
+}
+
+// Read from the screen, not from object names or style sheets: what shows
+// depends on when the box polishes its buttons.
+void TestControls::questionButtonLooks()
+{
+    QFETCH(QList<Prompts::Choice>, choices);
+    QFETCH(int, tabs);
+    QFETCH(QStringList, looks);
+    QStringList seen;
+    QTimer::singleShot(0, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        const auto closeBox = qScopeGuard([box] { box->reject(); });
+        QVERIFY(QTest::qWaitForWindowExposed(box));
+        for (int i = 0; i < tabs; ++i)
+            QTest::keyClick(box->windowHandle(), Qt::Key_Tab);
+        QList<QAbstractButton *> buttons;
+        for (const Prompts::Choice &choice : choices)
+            for (QAbstractButton *button : box->buttons())
+                if (button->text() == choice.text)
+                    buttons << button;
+        seen = looksOnScreen(box, buttons, looks);
+    });
+    const ModalWatchdog watchdog;
+    Prompts::ask(window.get(), "t", "t", choices);
+    QVERIFY(watchdog.active());
+    QCOMPARE(seen, looks);
+}
+
+// The question Qt's own file dialog asks before it lets a file be replaced.
+void TestControls::saveDialogAsksWithReplacingSecondary()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows' own file dialog asks in its own box.");
+#endif
+    const QString existing = dir->filePath("form.pdf");
+    QFile file(existing);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    Prompts::setSaveFileHook({});
+    const auto restoreHook = qScopeGuard(
+        [] { Prompts::setSaveFileHook([](const QString &, const QString &, const QString &) { return QString(); }); });
+    QStringList seen;
+    const auto answerBox = [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        const auto closeBox = qScopeGuard([box] { box->reject(); });
+        QVERIFY(QTest::qWaitForWindowExposed(box));
+        QVERIFY(box->button(QMessageBox::Yes) && box->button(QMessageBox::No));
+        seen = looksOnScreen(box, {box->button(QMessageBox::Yes), box->button(QMessageBox::No)},
+                             {"secondary", "primary"});
+    };
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        const auto closeDialog = qScopeGuard([dialog] { dialog->reject(); });
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QTimer::singleShot(0, this, answerBox);
+        // As its Save button does; QFileDialog hides accept() itself.
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    const ModalWatchdog watchdog;
+    const QString chosen = Prompts::saveFileName(window.get(), "t", existing, "PDF (*.pdf)");
+    QVERIFY(watchdog.active());
+    QCOMPARE(chosen, QString());
+    QCOMPARE(seen, QStringList({"secondary", "primary"}));
+}
+
+// The zoom box and the page number in the print preview's tool bar: the
+// theme's padding for editors must leave the text its whole height.
+void TestControls::previewToolbarShowsItsTextsWhole()
+{
+    QStringList cut;
+    int edits = 0;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        const auto closeDialog = qScopeGuard([dialog] { dialog->reject(); });
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        for (QLineEdit *edit : dialog->findChildren<QLineEdit *>()) {
+            if (!edit->isVisible())
+                continue;
+            ++edits;
+            // At rest and being typed into.
+            for (const bool focused : {false, true}) {
+                if (focused) {
+                    edit->setFocus();
+                    QTRY_VERIFY(edit->hasFocus());
+                }
+                QStyleOptionFrame option;
+                option.initFrom(edit);
+                option.rect = edit->rect();
+                option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+                const QRect text = edit->style()
+                                       ->subElementRect(QStyle::SE_LineEditContents, &option, edit)
+                                       .marginsRemoved(edit->textMargins());
+                const int needed = edit->fontMetrics().height();
+                if (text.height() < needed)
+                    cut << QStringLiteral("%1%2: %3 of %4 px")
+                               .arg(edit->text(), focused ? " (focused)" : "")
+                               .arg(text.height())
+                               .arg(needed);
+            }
+        }
+    });
+    QPrinter printer;
+    const ModalWatchdog watchdog;
+    PrintPreview::exec(window.get(), &printer, [](QPrinter *) {});
+    QVERIFY(watchdog.active());
+    QCOMPARE(edits, 2);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(", ")));
 }
 
 void TestControls::dropDownArrows_data()

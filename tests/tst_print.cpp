@@ -85,6 +85,8 @@ private slots:
     void otherPaperGetsThePageScaled_data();
     void otherPaperGetsThePageScaled();
     void printerThatCannotStart();
+    void pageRangeChoosesThePages_data();
+    void pageRangeChoosesThePages();
 
 private:
     QString poppler(const QString &tool, const QStringList &args);
@@ -288,6 +290,61 @@ void TestPrint::printerThatCannotStart()
     QVERIFY(!printPages(doc, m_family, &printer, &error));
     QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
     QVERIFY(!QFile::exists(path));
+}
+
+void TestPrint::pageRangeChoosesThePages_data()
+{
+    QTest::addColumn<int>("range");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QList<int>>("pages");
+    const int all = QPrinter::AllPages;
+    const int range = QPrinter::PageRange;
+    QTest::newRow("all pages") << all << 0 << 0 << QList<int>{1, 2};
+    QTest::newRow("all pages, whatever the range says") << all << 2 << 2 << QList<int>{1, 2};
+    QTest::newRow("pages 2 to 2") << range << 2 << 2 << QList<int>{2};
+    QTest::newRow("pages 1 to 1") << range << 1 << 1 << QList<int>{1};
+    QTest::newRow("pages 1 to 2") << range << 1 << 2 << QList<int>{1, 2};
+    QTest::newRow("a range beyond the last page ends there") << range << 2 << 9 << QList<int>{2};
+    QTest::newRow("a range after the last page prints nothing") << range << 3 << 4 << QList<int>{};
+}
+
+// Each printed page is the export's page of that number, word for word.
+void TestPrint::pageRangeChoosesThePages()
+{
+    QFETCH(int, range);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QList<int>, pages);
+    const PdfDocument doc = layout();
+    QCOMPARE(doc.pages().size(), 2);
+    QPrinter printer(QPrinter::HighResolution);
+    preparePrinter(&printer, doc);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString path = m_dir.filePath(QStringLiteral("range-%1-%2-%3.pdf").arg(range).arg(from).arg(to));
+    printer.setOutputFileName(path);
+    printer.setPrintRange(QPrinter::PrintRange(range));
+    printer.setFromTo(from, to);
+    QString error;
+    const bool printed = printPages(doc, m_family, &printer, &error);
+    if (pages.isEmpty()) {
+        QVERIFY(!printed);
+        QVERIFY2(error.contains(QStringLiteral("只有 2 页")), qPrintable(error));
+        QVERIFY(!QFile::exists(path));
+        return;
+    }
+    QVERIFY2(printed, qPrintable(error));
+    const auto texts = [](const QVector<Word> &page) {
+        QStringList list;
+        for (const Word &word : page)
+            list << word.text;
+        return list;
+    };
+    const QVector<QVector<Word>> exported = words(m_export);
+    const QVector<QVector<Word>> got = words(path);
+    QCOMPARE(got.size(), pages.size());
+    for (int i = 0; i < pages.size(); ++i)
+        QCOMPARE(texts(got[i]), texts(exported[pages[i] - 1]));
 }
 
 QTEST_MAIN(TestPrint)

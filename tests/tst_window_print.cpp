@@ -1,11 +1,21 @@
 #include "export/pdffont.h"
+#include "modalwatchdog.h"
 #include "ui/mainwindow.h"
 #include "ui/printpreview.h"
 #include "ui/prompts.h"
 
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -29,6 +39,8 @@ private slots:
     void previewPrintsTheExportedPages();
     void printerErrorIsReported();
     void fontTroubleBeforeThePreview();
+    void printDialogOfThePreview_data();
+    void printDialogOfThePreview();
 
 private:
     void fillRequired();
@@ -199,6 +211,96 @@ void TestWindowPrint::fontTroubleBeforeThePreview()
     QCOMPARE(titles.size(), 1);
     QVERIFY2(titles.first().contains(QStringLiteral("PDF 字体")), qPrintable(titles.first()));
     QVERIFY2(texts.first().contains(QDir::toNativeSeparators(dir->path())), qPrintable(texts.first()));
+}
+
+void TestWindowPrint::printDialogOfThePreview_data()
+{
+    // The choice is the object name of its button in Qt's print dialog.
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<QList<int>>("pages");
+    QTest::newRow("all pages") << "printAll" << 0 << 0 << 2 << QList<int>{1, 2, 3};
+    QTest::newRow("pages 2 to 2") << "printRange" << 2 << 2 << 1 << QList<int>{2};
+    QTest::newRow("pages 2 to 3") << "printRange" << 2 << 3 << 1 << QList<int>{2, 3};
+    QTest::newRow("the page on show") << "printCurrentPage" << 0 << 0 << 3 << QList<int>{3};
+}
+
+// The real preview and the print dialog its print button opens, answered
+// through the dialog's own widgets, printing to a file.
+void TestWindowPrint::printDialogOfThePreview()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows' own print dialog cannot be answered from here.");
+#endif
+    if (!QFile::exists(pdfFontPath()))
+        QSKIP("The PDF font is not installed.");
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        QSKIP("The poppler tools are not installed.");
+    QFETCH(QString, choice);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(int, shown);
+    QFETCH(QList<int>, pages);
+    fillRequired();
+    PrintPreview::setHook({});
+    const QString path = dir->filePath("printed.pdf");
+    QList<int> offered;
+    bool selection = true;
+    bool current = false;
+    const auto answerPrintDialog = [&] {
+        auto *ask = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+        QVERIFY(ask);
+        const auto closeAsk = qScopeGuard([ask] {
+            if (ask->isVisible())
+                ask->reject();
+        });
+        offered = {ask->minPage(), ask->maxPage(), ask->fromPage(), ask->toPage()};
+        selection = ask->testOption(QAbstractPrintDialog::PrintSelection);
+        current = ask->testOption(QAbstractPrintDialog::PrintCurrentPage);
+        auto *printers = ask->findChild<QComboBox *>("printers");
+        QVERIFY(printers);
+        printers->setCurrentIndex(
+            printers->findText(QCoreApplication::translate("QPrintDialog", "Print to File (PDF)")));
+        ask->findChild<QLineEdit *>("filename")->setText(path);
+        ask->findChild<QRadioButton *>(choice)->setChecked(true);
+        if (from > 0) {
+            ask->findChild<QSpinBox *>("from")->setValue(from);
+            ask->findChild<QSpinBox *>("to")->setValue(to);
+        }
+        ask->accept();
+    };
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        const auto closeDialog = qScopeGuard([dialog] {
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        dialog->findChild<QPrintPreviewWidget *>()->setCurrentPage(shown);
+        QTimer::singleShot(0, this, answerPrintDialog);
+        for (QAction *action : dialog->findChildren<QAction *>())
+            if (action->text() == QCoreApplication::translate("QPrintPreviewDialog", "Print"))
+                action->trigger();
+    });
+    const ModalWatchdog watchdog;
+    window->_print();
+    QVERIFY(watchdog.active());
+    QCOMPARE(titles, QStringList());
+    // The form's real pages, all of them proposed.
+    QCOMPARE(offered, QList<int>({1, 3, 1, 3}));
+    QVERIFY(!selection);
+    QVERIFY(current);
+
+    QProcess text;
+    text.start("pdftotext", {"-enc", "UTF-8", path, "-"});
+    QVERIFY(text.waitForFinished(30000));
+    QStringList printed = QString::fromUtf8(text.readAllStandardOutput()).remove(QLatin1Char(' ')).split('\f');
+    printed.removeLast();
+    QCOMPARE(printed.size(), pages.size());
+    for (int i = 0; i < pages.size(); ++i)
+        QVERIFY2(printed[i].contains(QStringLiteral("第%1页/共3页").arg(pages[i])), qPrintable(printed[i]));
 }
 
 QTEST_MAIN(TestWindowPrint)

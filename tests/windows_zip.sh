@@ -32,6 +32,13 @@ fail() {
     exit 1
 }
 
+# Older versions of Notepad read UTF-8 as such only behind a byte-order mark.
+readme=$folder/README.txt
+[ "$(head -c 3 "$readme" | od -An -tx1 | tr -d ' ')" = efbbbf ] || fail "README.txt does not start with a UTF-8 byte-order mark"
+tail -c +4 "$readme" | iconv -f UTF-8 -t UTF-8 >/dev/null || fail "README.txt is not UTF-8 after its mark"
+[ "$(head -c 6 "$readme" | tail -c 3 | od -An -tx1 | tr -d ' ')" != efbbbf ] || fail "README.txt has two byte-order marks"
+echo "README.txt: UTF-8 with a byte-order mark, $(wc -l <"$readme") lines"
+
 # The window named $1, waited for up to 60 s.
 window() {
     local id=""

@@ -52,6 +52,17 @@ void preparePrinter(QPrinter *printer, const PdfDocument &doc)
 
 bool printPages(const PdfDocument &doc, const QString &family, QPrinter *printer, QString *error)
 {
+    int first = 0;
+    int last = doc.pages().size() - 1;
+    if (printer->printRange() == QPrinter::PageRange && printer->fromPage() > 0) {
+        first = printer->fromPage() - 1;
+        last = qMin(last, qMax(printer->fromPage(), printer->toPage()) - 1);
+    }
+    if (first > last) {
+        *error = QStringLiteral("表单只有 %1 页，所选的页码范围内没有可打印的页。").arg(doc.pages().size());
+        return false;
+    }
+    // Copies are the print service's or the driver's work: drawn here once.
     QPainter painter;
     if (!painter.begin(printer)) {
         *error = printerFailure(*printer);
@@ -70,8 +81,8 @@ bool printPages(const PdfDocument &doc, const QString &family, QPrinter *printer
     const QRectF target = pageOnPaper(pageSize, paper.size()).translated(-origin);
     const double devicePerPoint = printer->resolution() / 72.0;
 
-    for (int i = 0; i < doc.pages().size(); ++i) {
-        if (i > 0 && !printer->newPage()) {
+    for (int i = first; i <= last; ++i) {
+        if (i > first && !printer->newPage()) {
             painter.end();
             *error = printerFailure(*printer);
             return false;

@@ -18,7 +18,8 @@ QRectF pageOnPaper(const QSizeF &pageSize, const QSizeF &paperSize);
 void preparePrinter(QPrinter *printer, const PdfDocument &doc);
 
 /// Draws doc's pages on printer, set in family, through the same painting as
-/// the PDF export; on paper of another size each page is scaled to fit.
-/// Returns false with the reason in *error when the printer cannot start or
-/// reports an error.
+/// the PDF export; on paper of another size each page is scaled to fit. A
+/// printer set to a page range gets the pages of the document within it.
+/// Returns false with the reason in *error when the range holds none of the
+/// pages, or the printer cannot start or reports an error.
 bool printPages(const PdfDocument &doc, const QString &family, QPrinter *printer, QString *error);

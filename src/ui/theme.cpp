@@ -42,8 +42,12 @@ QScrollBar::add-line, QScrollBar::sub-line { height: 0px; }
 // style's faint dotted box and takes its two pixels from the padding, so a
 // focused button keeps its size; on the blue primary button a blue ring
 // would hardly show, so that one is light. The Windows styles fill a scroll
-// bar's track with a checkered brush unless told otherwise.
+// bar's track with a checkered brush unless told otherwise. An editable
+// drop-down (the print preview's zoom) holds a line editor, which would take
+// the editors' border and padding a second time inside the box's own and cut
+// its text.
 const char CONTROLS_STYLE[] = R"(
+QComboBox QLineEdit { border: none; padding: 0px; background: transparent; }
 QComboBox::drop-down, QDateEdit::drop-down { width: 26px; }
 QComboBox::down-arrow, QDateEdit::down-arrow { image: url(:/theme/arrow.png); width: 10px; height: 6px; }
 QComboBox::down-arrow:hover, QDateEdit::down-arrow:hover { image: url(:/theme/arrow-hover.png); }
