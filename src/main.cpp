@@ -1,22 +1,16 @@
-#include "export/pdffont.h"
-#include "ui/appdir.h"
 #include "ui/mainwindow.h"
 #include "ui/screenfit.h"
-#include "ui/theme.h"
+#include "ui/startup.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QIcon>
 
 int main(int argc, char *argv[])
 {
-    enableHighDpiScaling();
+    prepareApplication();
     QApplication app(argc, argv);
-    const QString appDir = applicationDir(QCoreApplication::arguments().value(0), QDir::currentPath(),
-                                          QCoreApplication::applicationFilePath());
-    registerPdfFont(pdfFontPath());
-    app.setWindowIcon(QIcon(QStringLiteral(":/icons/app.png")));
-    applyTheme(app);
+    QString appDir;
+    if (!setUpApplication(app, &appDir))
+        return 0;
 
     MainWindow window(appDir);
     fitToScreen(&window, window.size());
