@@ -237,14 +237,17 @@ void TestMainWindow::asterisksOnRequiredLabelsOnly()
         const FieldSpec &field = *std::find_if(ALL_FIELDS.begin(), ALL_FIELDS.end(), [&](const FieldSpec &f) {
             return f.key == label->buddy()->objectName();
         });
-        // Only the asterisk needs markup; every other label is laid out as plain text.
+        // Only the asterisk needs markup; where the platform draws it alike, every other label is plain text.
         if (label->text().startsWith(star)) {
             QCOMPARE(label->textFormat(), Qt::RichText);
             QCOMPARE(label->text(), star + field.zh.toHtmlEscaped());
             starred << field.key;
-        } else {
+        } else if (plainFieldLabels()) {
             QCOMPARE(label->textFormat(), Qt::PlainText);
             QCOMPARE(label->text(), field.zh);
+        } else {
+            QCOMPARE(label->textFormat(), Qt::RichText);
+            QCOMPARE(label->text(), field.zh.toHtmlEscaped());
         }
     }
     QCOMPARE(labels, 26);
