@@ -6,7 +6,7 @@
 # build-bench/results.
 #   scripts/bench.sh
 # BENCH_REPETITIONS (default 3) repeats each in-process benchmark; BENCH_ROUNDS
-# (default 3) hyperfine runs of BENCH_RUNS (default 30) runs a program time
+# (default 12) hyperfine runs of BENCH_RUNS (default 10) runs a program time
 # the start-up programs. Not part of ./test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -66,8 +66,10 @@ offscreen_programs=(bare-qt="$bare_qt" bare="$bare" form="$form" form-font-priva
 xcb_programs=(bare-qt="$bare_qt" bare="$bare" form="$form")
 
 echo "== whole process, exec to first frame and exit"
-# Each round is one hyperfine run of a platform's programs; the order rotates
-# from round to round, as a loaded machine drifts within a run.
+# Each round is one short hyperfine run of a platform's programs, the two
+# platforms in turn, and the order rotates from round to round: the load of a
+# shared machine drifts within a run, and many short rounds put each program
+# beside the others often.
 rm -f "$out"/hyperfine-*.json
 : >"$out/hyperfine.txt"
 timed() {
@@ -79,10 +81,10 @@ timed() {
         commands+=(-n "${entry%%=*}" "${entry#*=}")
     done
     echo "-- $platform, round $round" | tee -a "$out/hyperfine.txt"
-    QT_QPA_PLATFORM=$platform DISPLAY=$display hyperfine -N --warmup 5 --runs "${BENCH_RUNS:-30}" \
+    QT_QPA_PLATFORM=$platform DISPLAY=$display hyperfine -N --warmup 3 --runs "${BENCH_RUNS:-10}" \
         --export-json "$out/hyperfine-$platform-$round.json" "${commands[@]}" | tee -a "$out/hyperfine.txt"
 }
-for round in $(seq "${BENCH_ROUNDS:-3}"); do
+for round in $(seq "${BENCH_ROUNDS:-12}"); do
     timed offscreen "$round" "${offscreen_programs[@]}"
     timed xcb "$round" "${xcb_programs[@]}"
 done
@@ -158,7 +160,10 @@ def rounds(platform):
     return [{r["command"]: r for r in json.load(open(path))["results"]}
             for path in sorted(glob.glob(f"{out}/hyperfine-{platform}-*.json"))]
 def spread(values):
-    return "rounds " + ", ".join(f"{v:.2f}" for v in values)
+    if len(values) < 4:
+        return "rounds " + ", ".join(f"{v:.2f}" for v in values)
+    q1, _, q3 = statistics.quantiles(values, n=4)
+    return f"{len(values)} rounds {min(values):.2f}-{max(values):.2f}, middle half {q1:.2f}-{q3:.2f}"
 def timed(platform, what, a, b, target="", limit=None):
     rs = rounds(platform)
     ratios = sorted(r[a]["median"] / r[b]["median"] for r in rs)
