@@ -1,9 +1,8 @@
 // The in-process benchmarks run in one application set up as the program's
 // main() sets itself up, on the offscreen platform unless told otherwise.
 
-#include "export/pdffont.h"
 #include "ui/prompts.h"
-#include "ui/theme.h"
+#include "ui/startup.h"
 
 #include <QApplication>
 #include <QtGlobal>
@@ -31,11 +30,10 @@ int main(int argc, char *argv[])
         return 1;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    enableHighDpiScaling();
+    prepareApplication();
     QApplication app(argc, argv);
     qtHandler = qInstallMessageHandler(dropPlatformNoise);
-    registerPdfFont(pdfFontPath());
-    applyTheme(app);
+    setUpApplication(app);
     // Submit and import report through boxes; nobody is there to close them.
     Prompts::setMessageHook([](Prompts::Kind, const QString &, const QString &) {});
 

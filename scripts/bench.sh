@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release, in build-bench) and runs them all: the
 # in-process Google Benchmark suite, the start-up programs side by side under
-# hyperfine on the offscreen platform, and their peak resident memory. Ends
-# with one table; the raw results stay in build-bench/results.
+# hyperfine on the offscreen platform and on an Xvfb display (xcb), and their
+# peak resident memory. Ends with one table; the raw results stay in
+# build-bench/results.
 #   scripts/bench.sh
 # BENCH_REPETITIONS (default 3) repeats each in-process benchmark; BENCH_ROUNDS
-# (default 3) hyperfine runs of BENCH_RUNS (default 30) runs a program time
+# (default 12) hyperfine runs of BENCH_RUNS (default 10) runs a program time
 # the start-up programs. Not part of ./test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,7 +23,7 @@ configure() {
 
 echo "== building"
 configure build-bench
-cmake --build build-bench -j "$jobs" --target hkform_bench startup_form startup_bare
+cmake --build build-bench -j "$jobs" --target hkform_bench startup_form startup_bare startup_bare_qt
 font=$(sed -n 's/^HKFORM_PDF_FONT:[A-Z]*=//p' build-bench/CMakeCache.txt)
 [ -f "$font" ] || { echo "the export font $font is missing; the export benchmarks need it" >&2; exit 1; }
 # The same program with the export font at a path only FONT_PATH names (the
@@ -38,6 +39,7 @@ done
 out=build-bench/results
 mkdir -p "$out"
 export QT_QPA_PLATFORM=offscreen
+bare_qt=build-bench/bench/startup_bare_qt
 bare=build-bench/bench/startup_bare
 form=build-bench/bench/startup_form
 withfont=build-bench-font/bench/startup_form
@@ -48,28 +50,54 @@ build-bench/bench/hkform_bench --benchmark_repetitions="${BENCH_REPETITIONS:-3}"
     --benchmark_report_aggregates_only=true --benchmark_out="$out/gbench.json" --benchmark_out_format=json \
     | tee "$out/gbench.txt"
 
+# Users run the program under X11, where Qt's defaults load the system's
+# OpenGL driver; the program's own start-up decides that for itself, so the
+# variable stays unset here. A display of its own, at a common laptop size.
+workdir=$(mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$workdir"' EXIT
+Xvfb -displayfd 3 -screen 0 1366x768x24 -dpi 96 -nolisten tcp -noreset 3>"$workdir/display" 2>"$workdir/xvfb.log" &
+for _ in $(seq 100); do [ -s "$workdir/display" ] && break; sleep 0.1; done
+display=":$(cat "$workdir/display")"
+for _ in $(seq 100); do DISPLAY=$display xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
+unset QT_XCB_GL_INTEGRATION
+
+# One platform's programs: NAME=PROGRAM pairs.
+offscreen_programs=(bare-qt="$bare_qt" bare="$bare" form="$form" form-font-private="$withfont" form-no-font="$nofont")
+xcb_programs=(bare-qt="$bare_qt" bare="$bare" form="$form")
+
 echo "== whole process, exec to first frame and exit"
-# Each round is one hyperfine run of all four programs; the order rotates
-# from round to round, as a loaded machine drifts within a run.
-names=(bare form form-font-private form-no-font)
-programs=("$bare" "$form" "$withfont" "$nofont")
+# Each round is one short hyperfine run of a platform's programs, the two
+# platforms in turn, and the order rotates from round to round: the load of a
+# shared machine drifts within a run, and many short rounds put each program
+# beside the others often.
 rm -f "$out"/hyperfine-*.json
 : >"$out/hyperfine.txt"
-for round in $(seq "${BENCH_ROUNDS:-3}"); do
-    commands=()
-    for i in 0 1 2 3; do
-        k=$(((i + round - 1) % 4))
-        commands+=(-n "${names[$k]}" "${programs[$k]}")
+timed() {
+    local platform=$1 round=$2
+    shift 2
+    local programs=("$@") commands=() n=$#
+    for i in $(seq 0 $((n - 1))); do
+        local entry=${programs[$(((i + round - 1) % n))]}
+        commands+=(-n "${entry%%=*}" "${entry#*=}")
     done
-    hyperfine -N --warmup 5 --runs "${BENCH_RUNS:-30}" --export-json "$out/hyperfine-$round.json" "${commands[@]}" \
-        | tee -a "$out/hyperfine.txt"
+    echo "-- $platform, round $round" | tee -a "$out/hyperfine.txt"
+    QT_QPA_PLATFORM=$platform DISPLAY=$display hyperfine -N --warmup 3 --runs "${BENCH_RUNS:-10}" \
+        --export-json "$out/hyperfine-$platform-$round.json" "${commands[@]}" | tee -a "$out/hyperfine.txt"
+}
+for round in $(seq "${BENCH_ROUNDS:-12}"); do
+    timed offscreen "$round" "${offscreen_programs[@]}"
+    timed xcb "$round" "${xcb_programs[@]}"
 done
 
 echo "== peak resident memory"
 : >"$out/memory.txt"
 for _ in 1 2 3 4 5; do
-    for i in 0 1 2 3; do
-        /usr/bin/time -f "${names[$i]} %M" -a -o "$out/memory.txt" "${programs[$i]}" 2>/dev/null
+    for platform in offscreen xcb; do
+        declare -n programs=${platform}_programs
+        for entry in "${programs[@]}"; do
+            QT_QPA_PLATFORM=$platform DISPLAY=$display /usr/bin/time -f "$platform ${entry%%=*} %M" -a \
+                -o "$out/memory.txt" "${entry#*=}" 2>/dev/null
+        done
     done
 done
 
@@ -128,33 +156,43 @@ g("Validation_Window", "validation through the window / _get of the 26 fields")
 g("Window_Save", "submit (validate, write the data file) / plain file write", "< 1 ms", lambda b, t: t < 0.001)
 g("Window_Load", "import (read, parse, set the editors) / plain file read", "< 1 ms", lambda b, t: t < 0.001)
 
-rounds = [{r["command"]: r for r in json.load(open(path))["results"]}
-          for path in sorted(glob.glob(f"{out}/hyperfine-*.json"))]
-def ratios(a, b):
-    return sorted(r[a]["median"] / r[b]["median"] for r in rounds)
-def median_time(name):
-    return statistics.median(r[name]["median"] for r in rounds)
+def rounds(platform):
+    return [{r["command"]: r for r in json.load(open(path))["results"]}
+            for path in sorted(glob.glob(f"{out}/hyperfine-{platform}-*.json"))]
 def spread(values):
-    return "rounds " + ", ".join(f"{v:.2f}" for v in values)
-form_bare = ratios("form", "bare")
-row(f"whole process to first frame and exit / bare window ({spread(form_bare)})",
-    f"{statistics.median(form_bare):.2f}x", fmt_time(median_time("form")), fmt_time(median_time("bare")), "<= 2.5x",
-    statistics.median(form_bare) <= 2.5)
-font_nofont = ratios("form-font-private", "form-no-font")
-row(f"  export font only at FONT_PATH / no file at FONT_PATH ({spread(font_nofont)})",
-    f"{statistics.median(font_nofont):.2f}x", fmt_time(median_time("form-font-private")),
-    fmt_time(median_time("form-no-font")), "~1x", None)
+    if len(values) < 4:
+        return "rounds " + ", ".join(f"{v:.2f}" for v in values)
+    q1, _, q3 = statistics.quantiles(values, n=4)
+    return f"{len(values)} rounds {min(values):.2f}-{max(values):.2f}, middle half {q1:.2f}-{q3:.2f}"
+def timed(platform, what, a, b, target="", limit=None):
+    rs = rounds(platform)
+    ratios = sorted(r[a]["median"] / r[b]["median"] for r in rs)
+    ratio = statistics.median(ratios)
+    row(f"{what} ({spread(ratios)})", f"{ratio:.2f}x", fmt_time(statistics.median(r[a]["median"] for r in rs)),
+        fmt_time(statistics.median(r[b]["median"] for r in rs)), target, None if limit is None else ratio <= limit)
 
 mem = {}
 for line in open(f"{out}/memory.txt"):
-    name, kib = line.split()
-    mem.setdefault(name, []).append(int(kib))
-mib = {name: statistics.median(values) / 1024 for name, values in mem.items()}
-row("peak resident memory, form - bare", f"+{mib['form'] - mib['bare']:.1f} MiB", f"{mib['form']:.1f} MiB",
-    f"{mib['bare']:.1f} MiB", "<= +10 MiB", mib["form"] - mib["bare"] <= 10)
-row("  export font only at FONT_PATH - no file at FONT_PATH",
-    f"{mib['form-font-private'] - mib['form-no-font']:+.1f} MiB", f"{mib['form-font-private']:.1f} MiB",
-    f"{mib['form-no-font']:.1f} MiB", "~0", None)
+    platform, name, kib = line.split()
+    mem.setdefault((platform, name), []).append(int(kib))
+mib = {key: statistics.median(values) / 1024 for key, values in mem.items()}
+def memory(platform, what, a, b, target="", check=None):
+    ma, mb = mib[(platform, a)], mib[(platform, b)]
+    row(what, f"{ma - mb:+.1f} MiB", f"{ma:.1f} MiB", f"{mb:.1f} MiB", target, None if check is None else check(ma, mb))
+
+timed("offscreen", "offscreen: form to first frame and exit / bare window, program's start-up", "form", "bare",
+      "<= 2.3x", 2.3)
+timed("offscreen", "  the same / bare window, Qt's defaults", "form", "bare-qt")
+timed("offscreen", "  export font only at FONT_PATH / no file at FONT_PATH", "form-font-private", "form-no-font", "~1x")
+timed("xcb", "X11: form to first frame and exit / bare window, Qt's defaults", "form", "bare-qt", "<= 0.9x", 0.9)
+timed("xcb", "  the same / bare window, program's start-up", "form", "bare")
+memory("offscreen", "offscreen: peak resident memory, form - bare window, program's start-up", "form", "bare",
+       "<= +10 MiB", lambda a, b: a - b <= 10)
+memory("offscreen", "  form - bare window, Qt's defaults", "form", "bare-qt")
+memory("offscreen", "  export font only at FONT_PATH - no file at FONT_PATH", "form-font-private", "form-no-font", "~0")
+memory("xcb", "X11: peak resident memory, form - bare window, Qt's defaults", "form", "bare-qt",
+       "form <= 50 MiB", lambda a, b: a <= 50)
+memory("xcb", "  form - bare window, program's start-up", "form", "bare")
 
 header = ("figure", "ratio", "time", "floor", "target", "met")
 widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]

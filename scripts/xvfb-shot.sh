@@ -6,7 +6,8 @@
 # SHOT_SCREEN (default 1440x960x24, exactly 96 dpi, so that Qt scales by
 # exactly 1) sets the screen; SHOT_WM, if set, is a window manager started
 # first (openbox, say); SHOT_BEFORE, if set, is a
-# shell command run on the display once the window is up (to open a pop-up, say).
+# shell command run on the display once the window is up (to open a pop-up, say),
+# with the program's process id in SHOT_PID.
 set -euo pipefail
 out=$1
 shift
@@ -19,8 +20,7 @@ export DISPLAY=":$(cat "$workdir/display")"
 # The number is out before the server always takes connections; on a busy
 # machine the program could otherwise find no display.
 for _ in $(seq 100); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
-# Mesa's GLX set-up can stall a window's first show for seconds on a loaded machine.
-export QT_XCB_GL_INTEGRATION=none QT_QPA_PLATFORM=xcb
+export QT_QPA_PLATFORM=xcb
 if [ -n "${SHOT_WM:-}" ]; then
     "$SHOT_WM" >"$workdir/wm.log" 2>&1 &
     # The manager is up once it has claimed the screen for itself.
@@ -41,5 +41,5 @@ for _ in $(seq 300); do
 done
 [ -n "$window" ] || { echo "no window appeared" >&2; exit 1; }
 sleep 1 # let the first frames paint
-[ -z "${SHOT_BEFORE:-}" ] || { bash -c "$SHOT_BEFORE"; sleep 1; }
+[ -z "${SHOT_BEFORE:-}" ] || { SHOT_PID=$program bash -c "$SHOT_BEFORE"; sleep 1; }
 import -window root -crop "$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} /Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4} END {printf "%dx%d+%d+%d", w, h, x, y}')" +repage "$out"

@@ -1,23 +1,15 @@
-#include "export/pdffont.h"
-#include "ui/appdir.h"
 #include "ui/mainwindow.h"
 #include "ui/screenfit.h"
 #include "ui/singleinstance.h"
-#include "ui/theme.h"
-#include "ui/translations.h"
+#include "ui/startup.h"
 
 #include <QApplication>
-#include <QIcon>
 
 int main(int argc, char *argv[])
 {
-    enableHighDpiScaling();
+    prepareApplication();
     QApplication app(argc, argv);
-    useChineseForQtTexts(app);
-    const QString appDir = applicationDir();
-    registerPdfFont(pdfFontFiles());
-    app.setWindowIcon(QIcon(QStringLiteral(":/icons/app.png")));
-    applyTheme(app);
+    const QString appDir = setUpApplication(app);
     SingleInstance instance(appDir);
     if (const auto outcome = instance.claimOrExplain(); outcome != SingleInstance::Outcome::First)
         return outcome == SingleInstance::Outcome::Failed ? 1 : 0;

@@ -1,3 +1,4 @@
+#include "platform.h"
 #include "ui/mainwindow.h"
 #include "ui/prompts.h"
 #include "ui/theme.h"
@@ -31,6 +32,7 @@ private slots:
     void cleanup();
 
     void header();
+    void noPrintingLibrariesUntilPrinting();
     void gridPositions_data();
     void gridPositions();
     void editors_data();
@@ -98,6 +100,20 @@ void TestMainWindow::header()
                                     "hours. Our staff will contact you personally \u2014 please keep an eye on "
                                     "calls or messages.")),
         QStringLiteral("color: #8b949e; font-size: 10px;"));
+}
+
+void TestMainWindow::noPrintingLibrariesUntilPrinting()
+{
+    if (hostSystem() == HostSystem::Windows)
+        QSKIP("Windows prints through its own spooler, not CUPS");
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        QSKIP("this system shows no map of a process's memory");
+    const QByteArray mapped = maps.readAll();
+    QVERIFY(mapped.contains("libQt"));
+    QVERIFY2(!mapped.contains("libcups"), "CUPS is loaded before anything was printed");
 }
 
 void TestMainWindow::gridPositions_data()
@@ -217,12 +233,22 @@ void TestMainWindow::asterisksOnRequiredLabelsOnly()
         if (label->buddy() == nullptr)
             continue;
         ++labels;
-        QCOMPARE(label->textFormat(), Qt::RichText);
         QCOMPARE(label->styleSheet(), QStringLiteral("color: #e6edf3; font-size: 13px; font-weight: 600;"));
-        if (label->text().startsWith(star))
-            starred << label->buddy()->objectName();
-        else
-            QVERIFY2(!label->text().contains('*'), qPrintable(label->text()));
+        const FieldSpec &field = *std::find_if(ALL_FIELDS.begin(), ALL_FIELDS.end(), [&](const FieldSpec &f) {
+            return f.key == label->buddy()->objectName();
+        });
+        // Only the asterisk needs markup; where the platform draws it alike, every other label is plain text.
+        if (label->text().startsWith(star)) {
+            QCOMPARE(label->textFormat(), Qt::RichText);
+            QCOMPARE(label->text(), star + field.zh.toHtmlEscaped());
+            starred << field.key;
+        } else if (plainFieldLabels()) {
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+            QCOMPARE(label->text(), field.zh);
+        } else {
+            QCOMPARE(label->textFormat(), Qt::RichText);
+            QCOMPARE(label->text(), field.zh.toHtmlEscaped());
+        }
     }
     QCOMPARE(labels, 26);
     QCOMPARE(starred, QStringList({"position", "name_cn", "name_en", "hkid", "phone", "email"}));

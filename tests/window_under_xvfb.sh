@@ -7,7 +7,13 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 cp "$program" "$tmp/"
-"$here/scripts/xvfb-shot.sh" "$tmp/shot.png" "$tmp/$(basename "$program")"
+# Left to itself, the window loads neither the system's OpenGL driver nor,
+# before anything is printed, CUPS.
+SHOT_BEFORE="cat /proc/\$SHOT_PID/maps >'$tmp/maps'" env -u QT_XCB_GL_INTEGRATION \
+    "$here/scripts/xvfb-shot.sh" "$tmp/shot.png" "$tmp/$(basename "$program")"
+grep -q libQt "$tmp/maps" || { echo "no map of the program's memory"; exit 1; }
+loaded=$( (grep -o -E 'lib(cups|GLX_[a-z]+|LLVM[^/]*)\.so[^/]*$|[a-z_]+_dri\.so$' "$tmp/maps" || true) | sort -u | tr '\n' ' ')
+[ -z "$loaded" ] || { echo "loaded at start: $loaded"; exit 1; }
 
 size=$(identify -format '%wx%h' "$tmp/shot.png")
 echo "window: $size"

@@ -228,9 +228,12 @@ QWidget *MainWindow::_make_field(const QString &key, const QString &zh, const QS
 
     auto *zhLabel = new QLabel(cell);
     zhLabel->setObjectName(QStringLiteral("fieldLabel"));
-    zhLabel->setTextFormat(Qt::RichText);
-    zhLabel->setText(req ? QStringLiteral("<span style=\"color:#f85149\">*</span> ") + zh.toHtmlEscaped()
-                         : zh.toHtmlEscaped());
+    // Rich text for the asterisk's colour: a rich label lays its text out in
+    // a document of its own, several times the cost of plain text.
+    const bool rich = req || !plainFieldLabels();
+    zhLabel->setTextFormat(rich ? Qt::RichText : Qt::PlainText);
+    const QString star = req ? QStringLiteral("<span style=\"color:#f85149\">*</span> ") : QString();
+    zhLabel->setText(rich ? star + zh.toHtmlEscaped() : zh);
     zhLabel->setStyleSheet(QStringLiteral("color: #e6edf3; font-size: 13px; font-weight: 600;"));
     auto *enLabel = new QLabel(en, cell);
     enLabel->setTextFormat(Qt::PlainText);

@@ -80,6 +80,11 @@ void enableHighDpiScaling()
 #endif
 }
 
+bool plainFieldLabels(HostSystem system)
+{
+    return system != HostSystem::Windows;
+}
+
 void applyTheme(QApplication &app)
 {
     // The style sheet darkens every background but leaves text colours to the

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform.h"
+
 // The dark palette, shared by the style sheet, single widgets and the PDF.
 inline constexpr char BG[] = "#0d1117";
 inline constexpr char PANEL[] = "#161b22";
@@ -17,6 +19,13 @@ class QDateTimeEdit;
 
 /// Lets the window scale on high-DPI displays; call before the application object exists.
 void enableHighDpiScaling();
+
+/// Whether a field label without markup is laid out as plain text, which
+/// costs a fraction of rich text. Windows' font engine centres plain Chinese
+/// text a pixel lower than rich text in a label of the same height, which
+/// would put the labels of a row out of level beside a required one; there
+/// every field label stays rich.
+bool plainFieldLabels(HostSystem system = hostSystem());
 
 /// Drop-down arrows, focus rings and the horizontal scroll bar, applied after STYLE.
 extern const char CONTROLS_STYLE[];

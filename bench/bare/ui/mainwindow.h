@@ -1,8 +1,8 @@
 #pragma once
 
 // Stands in for the form's window in the bare start-up program, which is
-// built from the program's own main.cpp: the same attributes, font
-// registration, icon and style sheet, and an empty window of the same size.
+// built from the program's own main.cpp: the same start-up, and an empty
+// window of the same size.
 
 #include <QMainWindow>
 

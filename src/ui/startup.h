@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform.h"
+
+#include <QString>
+
+class QApplication;
+
+/// Settles what Qt reads only while the application object is made: high-DPI
+/// scaling, and on X11 no OpenGL. Call before the QApplication exists.
+void prepareApplication();
+
+/// Leaves QT_XCB_GL_INTEGRATION to "none" unless the user set it, on systems
+/// where Qt may draw through X11. Qt's X11 integration otherwise loads the
+/// system's OpenGL driver for every window, tens of megabytes and most of
+/// the start-up time, and nothing here draws with OpenGL.
+void avoidOpenGl(HostSystem system = hostSystem());
+
+/// The rest of start-up, once the application exists: Qt's own texts in
+/// Chinese, the export font, the window icon and the theme. Returns the
+/// program's folder.
+QString setUpApplication(QApplication &app);
