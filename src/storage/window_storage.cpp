@@ -1,7 +1,6 @@
 #include "storage/datafile.h"
-#include "ui/changetracker.h"
+#include "storage/workmodel.h"
 #include "ui/fieldmarks.h"
-#include "ui/formhistory.h"
 #include "ui/mainwindow.h"
 #include "ui/prompts.h"
 
@@ -20,20 +19,13 @@ bool MainWindow::submit()
         return false;
     if (!mayReplaceDataFile())
         return false;
-    const FormSnapshot submitted = values();
-    FormRecord record;
-    for (const FieldSpec &f : ALL_FIELDS)
-        record.append({f.key, submitted.text(f.key)});
-    const QByteArray bytes = serializeRecord(record);
+    const QByteArray bytes = serializeRecord(recordOf(values()));
     QString error;
     if (!writeDataFile(DATA_FILE, bytes, &error)) {
         Prompts::message(this, Prompts::Kind::Critical, QStringLiteral("提交失败"), error);
         return false;
     }
-    dataFile.remember(bytes);
-    changes->setBaseline(submitted);
-    // The file now holds this form; a step back past it would bring back a form that is not.
-    history->forget();
+    work->submitted(bytes);
     Prompts::message(this, Prompts::Kind::Information, QStringLiteral("已提交"),
                      QStringLiteral("资料已保存到：\n") + QDir::toNativeSeparators(DATA_FILE));
     return true;
@@ -44,7 +36,7 @@ bool MainWindow::mayReplaceDataFile()
     const QString path = QDir::toNativeSeparators(DATA_FILE);
     QString title;
     QString text;
-    switch (dataFile.changeSince(DATA_FILE)) {
+    switch (work->dataFileChange()) {
     case DataFileWatch::Change::None:
         return true;
     case DataFileWatch::Change::Elsewhere:
@@ -70,7 +62,7 @@ void MainWindow::_load()
 {
     // At start-up a missing file simply means a new form.
     if (!QFileInfo::exists(DATA_FILE)) {
-        dataFile.rememberNoFile();
+        work->noDataFile();
         if (started)
             Prompts::message(this, Prompts::Kind::Information, QStringLiteral("没有可导入的资料"),
                              QStringLiteral("还没有提交过资料，资料文件不存在：\n")
@@ -81,18 +73,17 @@ void MainWindow::_load()
     FormRecord record;
     QString error;
     if (!readDataFile(DATA_FILE, &bytes, &error)) {
-        dataFile.rememberUnread();
+        work->dataFileUnread();
         Prompts::message(this, Prompts::Kind::Warning, QStringLiteral("载入失败"), error);
         return;
     }
     if (!parseRecord(bytes, &record, &error)) {
-        dataFile.rememberUnread();
+        work->dataFileUnread();
         Prompts::message(this, Prompts::Kind::Warning, QStringLiteral("载入失败"),
                          QStringLiteral("无法载入文件 %1：\n%2").arg(QDir::toNativeSeparators(DATA_FILE), error));
         return;
     }
-    dataFile.remember(bytes);
-    if (changes->hasUnsubmittedChanges([this](const QString &key) { return _get(key); })) {
+    if (work->hasUnsubmittedChanges()) {
         const QList<Prompts::Choice> choices = {
             {QStringLiteral("导入"), Prompts::Role::Accept},
             {QStringLiteral("取消"), Prompts::Role::Reject},
@@ -101,33 +92,75 @@ void MainWindow::_load()
                          QStringLiteral("表单中有尚未提交的修改。导入会用上次提交的资料替换整张表单；"
                                         "导入后可以用“撤销”找回现在的内容。"),
                          choices)
-            != 0)
+            != 0) {
+            work->importCancelled();
             return;
+        }
     }
+    const auto fillFromFile = [this, &record] { fill(record); };
+    // The form at start-up is nothing the user would want back.
+    if (started)
+        work->imported(bytes, fillFromFile);
+    else
+        work->loaded(bytes, fillFromFile);
+    marks->clearAll();
+}
+
+void MainWindow::fill(const FormRecord &record)
+{
     QHash<QString, QString> members;
     for (const auto &member : record)
         members.insert(member.first, member.second);
-    const auto fill = [this, &members] {
-        for (const FieldSpec &f : ALL_FIELDS) {
-            const auto it = members.constFind(f.key);
-            if (it != members.constEnd())
-                _set(f.key, *it);
-        }
-        changes->setBaseline(values());
+    for (const FieldSpec &f : ALL_FIELDS) {
+        const auto it = members.constFind(f.key);
+        if (it != members.constEnd())
+            _set(f.key, *it);
+    }
+}
+
+bool MainWindow::offerDraft(FormRecord *draft)
+{
+    if (!work->draftToOffer(draft))
+        return false;
+    const QList<Prompts::Choice> choices = {
+        {QStringLiteral("恢复草稿"), Prompts::Role::Accept},
+        {QStringLiteral("放弃草稿"), Prompts::Role::Destructive},
     };
-    // The form at start-up is nothing the user would want back.
-    if (started)
-        history->perform(QStringLiteral("导入"), fill);
-    else
-        fill();
-    marks->clearAll();
+    const int choice = Prompts::ask(this, QStringLiteral("恢复草稿"),
+                                    QStringLiteral("上次没有提交就结束了，尚未提交的内容保存在草稿里：\n%1\n\n"
+                                                   "恢复草稿，还是放弃它、从上次提交的资料开始？")
+                                        .arg(QDir::toNativeSeparators(work->draftFile())),
+                                    choices);
+    if (choice == 0)
+        return true;
+    work->draftDeclined();
+    return false;
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (!changes->hasUnsubmittedChanges([this](const QString &key) { return _get(key); })) {
+    if (!work->closeMustAsk() || askBeforeClosing()) {
+        work->closed();
         event->accept();
-        return;
+    } else {
+        event->ignore();
+    }
+}
+
+bool MainWindow::askBeforeClosing()
+{
+    if (!work->hasUnsubmittedChanges()) {
+        // The work lies only in a step that undo or redo would bring back.
+        const QList<Prompts::Choice> choices = {
+            {QStringLiteral("不提交，关闭"), Prompts::Role::Destructive},
+            {QStringLiteral("取消"), Prompts::Role::Reject},
+        };
+        if (Prompts::ask(this, QStringLiteral("尚未提交"),
+                         QStringLiteral("“撤销”或“重做”还能找回尚未提交的内容，关闭后就找不回了。要关闭吗？"), choices)
+            != 0)
+            return false;
+        work->discarded();
+        return true;
     }
     const QList<Prompts::Choice> choices = {
         {QStringLiteral("提交"), Prompts::Role::Accept},
@@ -136,8 +169,18 @@ void MainWindow::closeEvent(QCloseEvent *event)
     };
     const int choice = Prompts::ask(this, QStringLiteral("尚未提交"),
                                     QStringLiteral("表单中有尚未提交的修改。关闭前要提交吗？"), choices);
-    if (choice == 1 || (choice == 0 && submit()))
-        event->accept();
-    else
-        event->ignore();
+    if (choice == 1)
+        work->discarded();
+    return choice == 1 || (choice == 0 && submit());
+}
+
+bool MainWindow::endSession(const std::function<bool()> &allowsInteraction)
+{
+    if (!work->closeMustAsk())
+        return true;
+    if (!allowsInteraction()) {
+        work->keptForNextStart();
+        return true;
+    }
+    return askBeforeClosing();
 }
