@@ -1,5 +1,6 @@
 #include "modalwatchdog.h"
 #include "storage/datafile.h"
+#include "storage/workmodel.h"
 #include "ui/mainwindow.h"
 #include "ui/prompts.h"
 
@@ -42,6 +43,13 @@ private slots:
     void importAsksBeforeReplacingTyping();
     void undoLastsThroughTyping_data();
     void undoLastsThroughTyping();
+    void everyEditorKindCountsAsAChange_data();
+    void everyEditorKindCountsAsAChange();
+    void cancelledImportChangesNothing();
+    void draftAtStart_data();
+    void draftAtStart();
+    void sessionEnd_data();
+    void sessionEnd();
     void secondWindowOnTheSameFolder();
     void damagedFileIsNotReplacedSilently();
     void refusedActionShowsTheFirstField_data();
@@ -56,6 +64,7 @@ private:
     {
         QString title, text;
         QStringList choices;
+        QList<Prompts::Role> roles;
     };
     std::unique_ptr<MainWindow> newWindow();
     void fillValid(MainWindow &w);
@@ -81,9 +90,12 @@ void TestFormChanges::init()
     Prompts::setMessageHook([this](Prompts::Kind, const QString &title, const QString &) { shown << title; });
     Prompts::setAskHook([this](const QString &title, const QString &text, const QList<Prompts::Choice> &choices) {
         QStringList texts;
-        for (const Prompts::Choice &c : choices)
+        QList<Prompts::Role> roles;
+        for (const Prompts::Choice &c : choices) {
             texts << c.text;
-        asked.append({title, text, texts});
+            roles << c.role;
+        }
+        asked.append({title, text, texts, roles});
         if (answers.isEmpty()) {
             qWarning("unexpected question %s", qPrintable(title));
             return int(choices.size()) - 1;
@@ -435,6 +447,160 @@ void TestFormChanges::undoLastsThroughTyping()
     QVERIFY(!redo->isEnabled());
     QCOMPARE(asked.size(), step == "清空" ? 0 : 1);
     QVERIFY(shown.isEmpty());
+}
+
+void TestFormChanges::everyEditorKindCountsAsAChange_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("keyPress"); // typed into the focused editor
+    QTest::newRow("line") << "name_en" << int(Qt::Key_A);
+    QTest::newRow("text box") << "remarks" << int(Qt::Key_A);
+    QTest::newRow("drop-down") << "gender" << int(Qt::Key_Down);
+    QTest::newRow("date") << "dob" << int(Qt::Key_Up);
+}
+
+void TestFormChanges::everyEditorKindCountsAsAChange()
+{
+    QFETCH(QString, key);
+    QFETCH(int, keyPress);
+    writeFile(R"({"name_en": "Filed", "dob": "1990-05-17"})");
+    window = newWindow();
+    auto *work = window->findChild<WorkModel *>();
+    work->setDraftDelay(0);
+    QWidget *editor = window->findChild<QWidget *>(key);
+    const QString before = window->_get(key);
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key(keyPress));
+    QVERIFY(window->_get(key) != before);
+
+    QVERIFY(button(*window, "撤销")->isEnabled());
+    QTRY_VERIFY(QFile::exists(work->draftFile()));
+    answers << 2;
+    QVERIFY(!window->close());
+    QCOMPARE(asked.size(), 1);
+    button(*window, "撤销")->click();
+    QCOMPARE(window->_get(key), before);
+}
+
+// The file changed elsewhere stays unknown to a window that declined to import it.
+void TestFormChanges::cancelledImportChangesNothing()
+{
+    window = newWindow();
+    fillValid(*window);
+    window->_save();
+    auto *school = window->findChild<QLineEdit *>("school");
+    school->setFocus();
+    QTest::keyClicks(school, "HKU");
+    const QByteArray elsewhere = R"({"name_en": "Someone Else"})";
+    writeFile(elsewhere);
+    answers << 1;
+    button(*window, "导入简历")->click();
+    QCOMPARE(window->_get("school"), QStringLiteral("HKU"));
+
+    answers << 1;
+    window->_save();
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(asked[1].title, QStringLiteral("资料文件已被改动"));
+    QCOMPARE(fileBytes(), elsewhere);
+}
+
+void TestFormChanges::draftAtStart_data()
+{
+    QTest::addColumn<QByteArray>("draft");
+    QTest::addColumn<int>("answer"); // -1: no question expected
+    QTest::addColumn<QString>("shows");
+    QTest::newRow("restored") << QByteArray(R"({"name_en": "Drafted", "school": "HKU"})") << 0 << "Drafted";
+    QTest::newRow("declined") << QByteArray(R"({"name_en": "Drafted"})") << 1 << "Filed";
+    QTest::newRow("the data file's form: not offered") << QByteArray(R"({"name_en": "Filed"})") << -1 << "Filed";
+    QTest::newRow("damaged: not offered") << QByteArray(R"({"name_en": "Dra)") << -1 << "Filed";
+}
+
+void TestFormChanges::draftAtStart()
+{
+    QFETCH(QByteArray, draft);
+    QFETCH(int, answer);
+    QFETCH(QString, shows);
+    const QByteArray filed = R"({"name_en": "Filed"})";
+    writeFile(filed);
+    const QString draftPath = QDir(dir->path()).filePath("hk_app_data.draft.json");
+    QVERIFY(writeDataFile(draftPath, draft, nullptr));
+    if (answer >= 0)
+        answers << answer;
+    window = newWindow();
+    QCOMPARE(asked.size(), answer >= 0 ? 1 : 0);
+    if (answer >= 0) {
+        QCOMPARE(asked[0].title, QStringLiteral("恢复草稿"));
+        // Enter takes the first choice that throws nothing away: restoring.
+        QCOMPARE(asked[0].choices, QStringList({"恢复草稿", "放弃草稿"}));
+        QCOMPARE(asked[0].roles, QList<Prompts::Role>({Prompts::Role::Accept, Prompts::Role::Destructive}));
+        QVERIFY(asked[0].text.contains(QDir::toNativeSeparators(draftPath)));
+    }
+    QCOMPARE(window->_get("name_en"), shows);
+    QCOMPARE(fileBytes(), filed);
+    QCOMPARE(QFile::exists(draftPath), answer == 0 || draft.endsWith("Dra"));
+    if (answer == 0) {
+        QCOMPARE(window->_get("school"), QStringLiteral("HKU"));
+        // The file's form is a step back, and closing asks: the draft is a step forward now.
+        button(*window, "撤销")->click();
+        QCOMPARE(window->_get("name_en"), QStringLiteral("Filed"));
+        answers << 0;
+        QVERIFY(window->close());
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(asked[1].choices, QStringList({"不提交，关闭", "取消"}));
+        QVERIFY(!QFile::exists(draftPath));
+    }
+}
+
+void TestFormChanges::sessionEnd_data()
+{
+    QTest::addColumn<bool>("typed");
+    QTest::addColumn<bool>("interaction"); // the session manager allows a question
+    QTest::addColumn<int>("answer");       // -1: no question expected
+    QTest::addColumn<bool>("ends");
+    QTest::addColumn<bool>("draftKept");
+    QTest::newRow("nothing to lose") << false << true << -1 << true << false;
+    QTest::newRow("no question allowed: the draft stays") << true << false << -1 << true << true;
+    QTest::newRow("submit") << true << true << 0 << true << false;
+    QTest::newRow("close without submitting") << true << true << 1 << true << false;
+    QTest::newRow("cancel stops the log-off") << true << true << 2 << false << true;
+}
+
+void TestFormChanges::sessionEnd()
+{
+    QFETCH(bool, typed);
+    QFETCH(bool, interaction);
+    QFETCH(int, answer);
+    QFETCH(bool, ends);
+    QFETCH(bool, draftKept);
+    window = newWindow();
+    fillValid(*window);
+    window->_save();
+    shown.clear();
+    auto *work = window->findChild<WorkModel *>();
+    if (typed) {
+        auto *school = window->findChild<QLineEdit *>("school");
+        school->setFocus();
+        QTest::keyClicks(school, "HKU");
+        work->syncDraft();
+    }
+    if (answer >= 0)
+        answers << answer;
+    bool interactionAsked = false;
+    QCOMPARE(window->endSession([&] {
+        interactionAsked = true;
+        return interaction;
+    }),
+             ends);
+    QCOMPARE(interactionAsked, typed);
+    QCOMPARE(asked.size(), answer >= 0 ? 1 : 0);
+    QCOMPARE(QFile::exists(work->draftFile()), draftKept);
+    QCOMPARE(fileBytes().contains("HKU"), answer == 0);
+    // The session's end closes the window afterwards: no second question.
+    if (ends) {
+        QVERIFY(window->close());
+        QCOMPARE(asked.size(), answer >= 0 ? 1 : 0);
+        QCOMPARE(QFile::exists(work->draftFile()), draftKept);
+    }
 }
 
 void TestFormChanges::secondWindowOnTheSameFolder()

@@ -81,7 +81,7 @@ void WorkModel::started()
 {
     known = read();
     blank = known.trimmed();
-    baseline = blank;
+    filed = {blank};
     file.rememberNoFile();
     forget();
 }
@@ -93,7 +93,7 @@ void WorkModel::loaded(const QByteArray &bytes, const std::function<void()> &fil
         fill();
     }
     known = read();
-    baseline = known.trimmed();
+    filed = {known.trimmed()};
     file.remember(bytes);
     forget();
 }
@@ -111,7 +111,7 @@ void WorkModel::dataFileUnread()
 void WorkModel::imported(const QByteArray &bytes, const std::function<void()> &fill)
 {
     replace(QStringLiteral("导入"), fill);
-    baseline = known.trimmed();
+    filed.append(known.trimmed());
     // Only now: a cancelled import has not brought the file into the form.
     file.remember(bytes);
 }
@@ -159,7 +159,7 @@ void WorkModel::submitted(const QByteArray &bytes)
 {
     closeTyping();
     known = read();
-    baseline = known.trimmed();
+    filed = {known.trimmed()};
     file.remember(bytes);
     // The file now holds this form; a step back would bring back one that it does not.
     forget();
@@ -291,7 +291,7 @@ FormSnapshot WorkModel::read() const
 bool WorkModel::isWork(const FormSnapshot &contents) const
 {
     const FormSnapshot values = contents.trimmed();
-    return values != baseline && values != blank;
+    return values != blank && !filed.contains(values);
 }
 
 void WorkModel::closeTyping()

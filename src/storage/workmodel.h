@@ -19,9 +19,10 @@ FormRecord recordOf(const FormSnapshot &values);
 /// a crash. The window tells it what happened and asks it what to do; it
 /// reads and writes the editors only through the functions it is given.
 ///
-/// A form holds work when its values (the trimmed contents) differ both from
-/// the form as last loaded or submitted and from a cleared form: a cleared
-/// form is nothing anyone would want back.
+/// A form holds work when its values (the trimmed contents) differ from the
+/// forms this window loaded or imported since its last submit, from the
+/// submitted one, and from a cleared form: none of those is the applicant's
+/// unsubmitted typing.
 class WorkModel : public QObject
 {
     Q_OBJECT
@@ -138,9 +139,9 @@ private:
     FormSnapshot::Reader content;
     FormSnapshot::Writer put;
     DataFileWatch file;
-    FormSnapshot baseline; // values
-    FormSnapshot blank;    // values
-    FormSnapshot known;    // contents after the last step, but for the field being typed in
+    QList<FormSnapshot> filed; // values
+    FormSnapshot blank;        // values
+    FormSnapshot known;        // contents after the last step, but for the field being typed in
     QList<Step> steps;
     int position = 0; // steps before it are done
     QString typing;   // the field of the open typing step, the last of the done steps
