@@ -212,8 +212,8 @@ void TestWorkModel::eventOrders()
 void TestWorkModel::typingIsOneStepPerVisit()
 {
     QSignalSpy history(model.get(), &WorkModel::historyChanged);
-    for (const QString &event : {"name_en=C", "name_en=Ch", "name_en=Chan", "leave", "name_en=Chan T", "school=HKU",
-                                 "name_en=Chan Tai"})
+    for (const QString &event : QStringList{"name_en=C", "name_en=Ch", "name_en=Chan", "leave", "name_en=Chan T",
+                                            "school=HKU", "name_en=Chan Tai"})
         run(event);
     QCOMPARE(model->undoText(), QStringLiteral("修改“英文姓名”"));
     QStringList walked;
