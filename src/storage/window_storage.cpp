@@ -7,6 +7,8 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QSessionManager>
 
 void MainWindow::_save()
 {
@@ -172,6 +174,22 @@ bool MainWindow::askBeforeClosing()
     if (choice == 1)
         work->discarded();
     return choice == 1 || (choice == 0 && submit());
+}
+
+void MainWindow::followSession()
+{
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    // Qt 5 would close every window after commitDataRequest, asking a second time.
+    QGuiApplication::setFallbackSessionManagementEnabled(false);
+#endif
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
+        bool interacting = false;
+        const bool ends = endSession([&] { return interacting = manager.allowsInteraction(); });
+        if (!ends)
+            manager.cancel();
+        else if (interacting)
+            manager.release();
+    });
 }
 
 bool MainWindow::endSession(const std::function<bool()> &allowsInteraction)

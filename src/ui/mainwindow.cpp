@@ -19,7 +19,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSessionManager>
 #include <QShortcut>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -47,18 +46,7 @@ MainWindow::MainWindow(const QString &appDir, QWidget *parent)
         if (old)
             work->visitEnded();
     });
-#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
-    // Qt 5 would close every window after commitDataRequest and ask a second time.
-    QGuiApplication::setFallbackSessionManagementEnabled(false);
-#endif
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
-        bool interacting = false;
-        const bool ends = endSession([&] { return interacting = manager.allowsInteraction(); });
-        if (!ends)
-            manager.cancel();
-        else if (interacting)
-            manager.release();
-    });
+    followSession();
     widgets.value(ALL_FIELDS.first().key)->setFocus();
 }
 

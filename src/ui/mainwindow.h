@@ -75,6 +75,8 @@ private:
     bool askBeforeClosing();
     /// Asks whether to restore a draft left by a run that did not end well; the draft in *draft.
     bool offerDraft(FormRecord *draft);
+    /// Asks at log-off and shutdown as closing does.
+    void followSession();
     /// Puts the record's members into their fields.
     void fill(const FormRecord &record);
     /// The trimmed values, as submit would write them.
