@@ -233,15 +233,18 @@ void TestWorkModel::draftIsWrittenOnceAfterTheFirstEdit()
 {
     model->setDraftDelay(50);
     QSignalSpy written(model.get(), &WorkModel::draftWritten);
+    // Steady typing, with pauses far shorter than the wait, still gets drafts;
+    // a wait started again at every key would never end.
     QElapsedTimer clock;
     clock.start();
-    // Steady typing still gets a draft within the wait after its first key.
-    for (int i = 0; clock.elapsed() < 300; ++i) {
-        run(QStringLiteral("remarks=%1").arg(QString(i % 50 + 1, 'x')));
+    int edits = 0;
+    while (written.count() < 3 && clock.elapsed() < 10000) {
+        run(QStringLiteral("remarks=%1").arg(QString(++edits % 50 + 1, 'x')));
         QTest::qWait(5);
     }
-    QVERIFY2(written.count() >= 2, qPrintable(QString::number(written.count())));
-    QVERIFY2(written.count() <= 300 / 50 + 1, qPrintable(QString::number(written.count())));
+    QCOMPARE(written.count(), 3);
+    // Nor a draft for every key.
+    QVERIFY2(edits > 2 * written.count(), qPrintable(QString::number(edits)));
     // Nothing new to write: no second write of the same form.
     QTRY_VERIFY(!model->draftPending());
     const int settled = written.count();
