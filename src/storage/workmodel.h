@@ -116,6 +116,8 @@ signals:
     void draftWritten();
 
 private:
+    // A plain list rather than QUndoStack: Qt 5 keeps that in QtWidgets,
+    // which nothing below the window may link.
     struct Step
     {
         QString text;
