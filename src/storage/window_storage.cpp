@@ -128,11 +128,13 @@ bool MainWindow::offerDraft(FormRecord *draft)
         {QStringLiteral("恢复草稿"), Prompts::Role::Accept},
         {QStringLiteral("放弃草稿"), Prompts::Role::Destructive},
     };
-    const int choice = Prompts::ask(this, QStringLiteral("恢复草稿"),
-                                    QStringLiteral("上次没有提交就结束了，尚未提交的内容保存在草稿里：\n%1\n\n"
-                                                   "恢复草稿，还是放弃它、从上次提交的资料开始？")
-                                        .arg(QDir::toNativeSeparators(work->draftFile())),
-                                    choices);
+    const QString start
+        = QFileInfo::exists(DATA_FILE) ? QStringLiteral("从上次提交的资料开始") : QStringLiteral("从空白的表单开始");
+    const int choice = Prompts::ask(
+        this, QStringLiteral("恢复草稿"),
+        QStringLiteral("上次没有提交就结束了，尚未提交的内容保存在草稿里：\n%1\n\n恢复草稿，还是放弃它、%2？")
+            .arg(QDir::toNativeSeparators(work->draftFile()), start),
+        choices);
     if (choice == 0)
         return true;
     work->draftDeclined();
