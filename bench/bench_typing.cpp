@@ -1,12 +1,16 @@
 // One key press at the end of a 100,000-character value, in the window's
 // editor and in a plain editor of the same kind outside any window: the
-// difference is what the window does per key press (change tracking).
+// difference is what the window does per key press (telling the work model,
+// with a draft waiting to be written). And the draft's write itself.
 
 #include "paired.h"
 
+#include "forms.h"
+#include "storage/workmodel.h"
 #include "ui/mainwindow.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -56,10 +60,45 @@ template<typename Editor> void typingInto(benchmark::State &state, const QString
     for (Editor *e : {inWindow, &plain})
         e->setFocus();
     QApplication::processEvents();
+    // The first key opens the field's undo step; the draft then waits for the event loop.
+    typeOneKey(inWindow);
     againstFloor(
         state, [&] { typeOneKey(&plain); }, [&] { typeOneKey(inWindow); });
     if (window._get(key).size() <= LONG_VALUE)
         state.SkipWithError("the key presses did not reach the window's editor");
+    if (!window.findChild<WorkModel *>()->draftPending())
+        state.SkipWithError("no draft was waiting to be written");
+}
+
+// The floor writes the same bytes into the same folder with a plain QFile.
+void Draft_WriteFilled(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    QHash<QString, QString> form;
+    WorkModel work(
+        dir.filePath(QStringLiteral("hk_app_data.json")), [&](const QString &key) { return form.value(key); },
+        [&](const QString &key, const QString &text) { form[key] = text; });
+    work.started();
+    const FormRecord filled = filledForm();
+    for (const auto &[key, value] : filled)
+        form[key] = value;
+    const QByteArray bytes = serializeRecord(filled);
+    const QString floorPath = dir.filePath(QStringLiteral("floor.json"));
+    bool flip = false;
+    againstFloor(
+        state,
+        [&] {
+            QFile file(floorPath);
+            file.open(QIODevice::WriteOnly);
+            file.write(bytes);
+        },
+        [&] {
+            // A draft is only written when the form differs from the last one.
+            form[QStringLiteral("salary")] = (flip = !flip) ? QStringLiteral("25000") : QStringLiteral("26000");
+            work.syncDraft();
+        });
+    if (!QFile::exists(work.draftFile()))
+        state.SkipWithError("no draft was written");
 }
 
 void Typing_LongLineValue(benchmark::State &state)
@@ -76,3 +115,4 @@ void Typing_LongTextValue(benchmark::State &state)
 
 BENCHMARK(Typing_LongLineValue)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(Typing_LongTextValue)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(Draft_WriteFilled)->UseManualTime()->Unit(benchmark::kMicrosecond);

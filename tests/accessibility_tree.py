@@ -38,7 +38,7 @@ FIELDS = [
     ("技能 / 证书 Skills / Certificates", "text", False),
     ("备注 Remarks", "text", False),
 ]
-BUTTONS = ["提交", "导入简历", "清空", "导出 PDF", "打印", "撤销"]
+BUTTONS = ["提交", "导入简历", "清空", "导出 PDF", "打印", "撤销", "重做"]
 REQUIRED = "必填 Required"
 # What a refused submit of the empty form adds to each required field's description.
 REFUSED = {

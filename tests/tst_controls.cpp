@@ -301,6 +301,8 @@ void TestControls::enterPressesTheFocusedButton()
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(int, repeats);
+    // Clear then has something to take back, and undo something to redo.
+    window->_set(QStringLiteral("school"), QStringLiteral("HKU"));
     const QList<QPushButton *> buttons = rowButtons();
     QVERIFY(buttons.size() >= 4);
     for (QPushButton *button : buttons) {
@@ -331,7 +333,14 @@ int pixelsNear(const QImage &image, const QColor &colour)
 
 void TestControls::focusRingWithoutResize()
 {
-    window->_clear(); // so that undo, too, is enabled and can take the focus
+    // Two Clears, one of them undone: undo and redo, too, are enabled and can take the focus.
+    for (int i = 0; i < 2; ++i) {
+        window->_set(QStringLiteral("school"), QStringLiteral("HKU"));
+        window->_clear();
+    }
+    for (QPushButton *button : rowButtons())
+        if (button->text() == QStringLiteral("撤销"))
+            button->click();
     for (QPushButton *button : rowButtons()) {
         const QColor ring(button->objectName() == QLatin1String("ghost") ? "#58a6ff" : TEXT);
         window->findChild<QWidget *>(QStringLiteral("position"))->setFocus();

@@ -80,6 +80,10 @@ void TestFieldMarks::init()
             warnings << text;
     });
     Prompts::setSaveFileHook([](const QString &, const QString &, const QString &) { return QString(); });
+    Prompts::setAskHook([this](const QString &title, const QString &, const QList<Prompts::Choice> &) {
+        titles << title;
+        return 0;
+    });
     window = std::make_unique<MainWindow>(dir->path());
     window->show();
     window->activateWindow();
@@ -91,6 +95,7 @@ void TestFieldMarks::cleanup()
     window.reset();
     Prompts::setMessageHook({});
     Prompts::setSaveFileHook({});
+    Prompts::setAskHook({});
 }
 
 QLabel *TestFieldMarks::messageLine(const QString &key) const

@@ -1,5 +1,6 @@
 #include "modalwatchdog.h"
 #include "storage/datafile.h"
+#include "storage/workmodel.h"
 #include "ui/mainwindow.h"
 #include "ui/prompts.h"
 
@@ -8,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QInputMethodEvent>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -39,9 +42,15 @@ private slots:
     void closing();
     void importAsksBeforeReplacingTyping_data();
     void importAsksBeforeReplacingTyping();
-    void undoGivesBackTheWholeForm_data();
-    void undoGivesBackTheWholeForm();
-    void handEditEndsTheUndo();
+    void undoLastsThroughTyping_data();
+    void undoLastsThroughTyping();
+    void everyEditorKindCountsAsAChange_data();
+    void everyEditorKindCountsAsAChange();
+    void cancelledImportChangesNothing();
+    void draftAtStart_data();
+    void draftAtStart();
+    void sessionEnd_data();
+    void sessionEnd();
     void secondWindowOnTheSameFolder();
     void damagedFileIsNotReplacedSilently();
     void refusedActionShowsTheFirstField_data();
@@ -58,6 +67,7 @@ private:
     {
         QString title, text;
         QStringList choices;
+        QList<Prompts::Role> roles;
     };
     std::unique_ptr<MainWindow> newWindow();
     void fillValid(MainWindow &w);
@@ -65,6 +75,7 @@ private:
     QByteArray fileBytes() const;
     QPushButton *button(MainWindow &w, const QString &text) const;
     QStringList contents(MainWindow &w) const;
+    QHash<QString, QString> form(int which) const;
 
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<MainWindow> window;
@@ -82,9 +93,12 @@ void TestFormChanges::init()
     Prompts::setMessageHook([this](Prompts::Kind, const QString &title, const QString &) { shown << title; });
     Prompts::setAskHook([this](const QString &title, const QString &text, const QList<Prompts::Choice> &choices) {
         QStringList texts;
-        for (const Prompts::Choice &c : choices)
+        QList<Prompts::Role> roles;
+        for (const Prompts::Choice &c : choices) {
             texts << c.text;
-        asked.append({title, text, texts});
+            roles << c.role;
+        }
+        asked.append({title, text, texts, roles});
         if (answers.isEmpty()) {
             qWarning("unexpected question %s", qPrintable(title));
             return int(choices.size()) - 1;
@@ -220,25 +234,48 @@ void TestFormChanges::wheelOverAnEditor()
 void TestFormChanges::closing_data()
 {
     QTest::addColumn<QString>("typed"); // into name_en by hand; empty types nothing
+    QTest::addColumn<QString>("then");  // "undo", "undo redo" or "clear", from another field
     QTest::addColumn<bool>("valid");
     QTest::addColumn<int>("answer"); // -1: no question expected
     QTest::addColumn<bool>("closes");
     QTest::addColumn<bool>("writes");
-    QTest::newRow("nothing typed: closes at once") << "" << true << -1 << true << false;
-    QTest::newRow("typed and deleted again: closes at once") << "x\b" << true << -1 << true << false;
-    QTest::newRow("submit") << "n" << true << 0 << true << true;
-    QTest::newRow("submit refused: stays") << "n" << false << 0 << false << false;
-    QTest::newRow("discard") << "n" << true << 1 << true << false;
-    QTest::newRow("cancel") << "n" << true << 2 << false << false;
+    const QStringList all{"提交", "不提交，关闭", "取消"};
+    const QStringList onlyInSteps{"不提交，关闭", "取消"};
+    QTest::addColumn<QStringList>("choices");
+    QTest::newRow("nothing typed: closes at once") << ""
+                                                   << "" << true << -1 << true << false << QStringList();
+    QTest::newRow("typed and deleted again: closes at once") << "x\b"
+                                                             << "" << true << -1 << true << false << QStringList();
+    QTest::newRow("submit") << "n"
+                            << "" << true << 0 << true << true << all;
+    QTest::newRow("submit refused: stays") << "n"
+                                           << "" << false << 0 << false << false << all;
+    QTest::newRow("discard") << "n"
+                             << "" << true << 1 << true << false << all;
+    QTest::newRow("cancel") << "n"
+                            << "" << true << 2 << false << false << all;
+    QTest::newRow("undone: redo still holds the typing") << "n"
+                                                         << "undo" << true << 0 << true << false << onlyInSteps;
+    QTest::newRow("undone, cancel") << "n"
+                                    << "undo" << true << 1 << false << false << onlyInSteps;
+    QTest::newRow("undone and redone") << "n"
+                                       << "undo redo" << true << 0 << true << true << all;
+    QTest::newRow("cleared: undo still holds the typing") << "n"
+                                                          << "clear" << true << 1 << false << false << onlyInSteps;
+    QTest::newRow("undone before anything was typed: closes at once")
+        << ""
+        << "undo" << true << -1 << true << false << QStringList();
 }
 
 void TestFormChanges::closing()
 {
     QFETCH(QString, typed);
+    QFETCH(QString, then);
     QFETCH(bool, valid);
     QFETCH(int, answer);
     QFETCH(bool, closes);
     QFETCH(bool, writes);
+    QFETCH(QStringList, choices);
     window = newWindow();
     fillValid(*window);
     window->_save();
@@ -255,6 +292,17 @@ void TestFormChanges::closing()
         else
             QTest::keyClicks(name, QString(c));
     }
+    // From a drop-down, which has no undo of its own: the window's steps.
+    auto *gender = window->findChild<QComboBox *>("gender");
+    gender->setFocus();
+    for (const QString &action : then.split(' ', Qt::SkipEmptyParts)) {
+        if (action == "undo")
+            QTest::keySequence(gender, QKeySequence::Undo);
+        else if (action == "redo")
+            QTest::keyClick(gender, Qt::Key_Y, Qt::ControlModifier);
+        else
+            button(*window, "清空")->click();
+    }
     if (answer >= 0)
         answers << answer;
 
@@ -262,7 +310,7 @@ void TestFormChanges::closing()
     QCOMPARE(asked.size(), answer >= 0 ? 1 : 0);
     if (answer >= 0) {
         QCOMPARE(asked[0].title, QStringLiteral("尚未提交"));
-        QCOMPARE(asked[0].choices, QStringList({"提交", "不提交，关闭", "取消"}));
+        QCOMPARE(asked[0].choices, choices);
     }
     QCOMPARE(fileBytes() != submitted, writes);
     if (writes)
@@ -302,61 +350,260 @@ void TestFormChanges::importAsksBeforeReplacingTyping()
     }
 }
 
-void TestFormChanges::undoGivesBackTheWholeForm_data()
+// Every field differs between the two forms and, in the first, from its cleared value.
+QHash<QString, QString> TestFormChanges::form(int which) const
+{
+    QHash<QString, QString> values;
+    for (const FieldSpec &f : ALL_FIELDS) {
+        switch (f.ftype) {
+        case FieldKind::Line:
+        case FieldKind::Text:
+            values[f.key] = QStringLiteral("%1 %2").arg(which == 0 ? "  typed" : "filed", f.key);
+            break;
+        case FieldKind::Combo:
+            values[f.key] = which == 0 ? f.opts.last() : f.opts.first();
+            break;
+        case FieldKind::Date:
+            values[f.key] = which == 0 ? "1990-05-17" : "2001-02-03";
+            break;
+        }
+    }
+    return values;
+}
+
+void TestFormChanges::undoLastsThroughTyping_data()
 {
     QTest::addColumn<QString>("step");
     QTest::addColumn<bool>("byKeys");
-    QTest::newRow("clear, Ctrl+Z") << "清空" << true;
-    QTest::newRow("clear, the undo button") << "清空" << false;
-    QTest::newRow("import, Ctrl+Z") << "导入简历" << true;
-    QTest::newRow("import, the undo button") << "导入简历" << false;
+    QTest::newRow("clear, Ctrl+Z and Ctrl+Shift+Z") << "清空" << true;
+    QTest::newRow("clear, the buttons") << "清空" << false;
+    QTest::newRow("import, Ctrl+Z and Ctrl+Shift+Z") << "导入简历" << true;
+    QTest::newRow("import, the buttons") << "导入简历" << false;
 }
 
-void TestFormChanges::undoGivesBackTheWholeForm()
+void TestFormChanges::undoLastsThroughTyping()
 {
     QFETCH(QString, step);
     QFETCH(bool, byKeys);
-    writeFile(R"({"position": "Filed", "gender": "女 Female", "dob": "2001-02-03", "skills": "Filed"})");
+    QJsonObject filed;
+    const QHash<QString, QString> filedValues = form(1);
+    for (auto it = filedValues.cbegin(); it != filedValues.cend(); ++it)
+        filed[it.key()] = it.value();
+    writeFile(QJsonDocument(filed).toJson());
     window = newWindow();
-    fillValid(*window);
-    window->_set("gender", QString::fromUtf8("男 Male"));
+    const QHash<QString, QString> typed = form(0);
+    for (auto it = typed.cbegin(); it != typed.cend(); ++it)
+        window->_set(it.key(), it.value());
     const QStringList before = contents(*window);
     QPushButton *undo = button(*window, "撤销");
-    QVERIFY(!undo->isEnabled());
+    QPushButton *redo = button(*window, "重做");
+    QVERIFY(!undo->isEnabled() && !redo->isEnabled());
 
+    answers << 0; // import replaces the typed form
     button(*window, step)->click();
-    QVERIFY(contents(*window) != before);
-    QVERIFY(undo->isEnabled());
+    const QStringList stepped = contents(*window);
+    for (int i = 0; i < stepped.size(); ++i)
+        QVERIFY2(stepped[i] != before[i], qPrintable(ALL_FIELDS[i].key));
     QVERIFY(undo->toolTip().contains(step.left(2)));
-    if (byKeys) {
-        // From an editor that has nothing of its own to undo.
-        auto *position = window->findChild<QLineEdit *>("position");
-        position->setFocus();
-        QTest::keySequence(position, QKeySequence::Undo);
-    } else {
-        undo->click();
+
+    // Typing in two fields afterwards, the second one in two visits.
+    const auto typeInto = [this](const QString &key, const QString &text) {
+        QWidget *editor = window->findChild<QWidget *>(key);
+        editor->setFocus();
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            line->end(false);
+        else
+            qobject_cast<QTextEdit *>(editor)->moveCursor(QTextCursor::End);
+        QTest::keyClicks(editor, text);
+    };
+    typeInto("school", "HKU");
+    typeInto("remarks", "one");
+    typeInto("school", " 2");
+    typeInto("remarks", " two");
+    const QStringList typedSince = contents(*window);
+    const QString s0 = step == "清空" ? "" : "filed school";
+    const QString r0 = step == "清空" ? "" : "filed remarks";
+    QCOMPARE(window->_get("school") + "|" + window->_get("remarks"), s0 + "HKU 2|" + r0 + "one two");
+
+    // From a drop-down, which has no undo of its own.
+    auto *gender = window->findChild<QComboBox *>("gender");
+    gender->setFocus();
+    const auto press = [&](QPushButton *button, const QKeySequence &keys) {
+        if (byKeys)
+            QTest::keySequence(gender, keys);
+        else
+            button->click();
+    };
+    QStringList walked;
+    for (int i = 0; i < 5; ++i) {
+        press(undo, QKeySequence::Undo);
+        walked << window->_get("school") + "|" + window->_get("remarks");
     }
     QCOMPARE(contents(*window), before);
     QVERIFY(!undo->isEnabled());
-    QVERIFY(asked.isEmpty());
+    QCOMPARE(walked, QStringList({s0 + "HKU 2|" + r0 + "one", s0 + "HKU|" + r0 + "one", s0 + "HKU|" + r0, s0 + "|" + r0,
+                                  "typed school|typed remarks"}));
+
+    for (int i = 0; i < 5; ++i)
+        press(redo, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    QCOMPARE(contents(*window), typedSince);
+    QVERIFY(!redo->isEnabled());
+    QCOMPARE(asked.size(), step == "清空" ? 0 : 1);
     QVERIFY(shown.isEmpty());
 }
 
-void TestFormChanges::handEditEndsTheUndo()
+void TestFormChanges::everyEditorKindCountsAsAChange_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("keyPress"); // typed into the focused editor
+    QTest::newRow("line") << "name_en" << int(Qt::Key_A);
+    QTest::newRow("text box") << "remarks" << int(Qt::Key_A);
+    QTest::newRow("drop-down") << "gender" << int(Qt::Key_Down);
+    QTest::newRow("date") << "dob" << int(Qt::Key_Up);
+}
+
+void TestFormChanges::everyEditorKindCountsAsAChange()
+{
+    QFETCH(QString, key);
+    QFETCH(int, keyPress);
+    writeFile(R"({"name_en": "Filed", "dob": "1990-05-17"})");
+    window = newWindow();
+    auto *work = window->findChild<WorkModel *>();
+    work->setDraftDelay(0);
+    QWidget *editor = window->findChild<QWidget *>(key);
+    const QString before = window->_get(key);
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key(keyPress));
+    QVERIFY(window->_get(key) != before);
+
+    QVERIFY(button(*window, "撤销")->isEnabled());
+    QTRY_VERIFY(QFile::exists(work->draftFile()));
+    answers << 2;
+    QVERIFY(!window->close());
+    QCOMPARE(asked.size(), 1);
+    button(*window, "撤销")->click();
+    QCOMPARE(window->_get(key), before);
+}
+
+// The file changed elsewhere stays unknown to a window that declined to import it.
+void TestFormChanges::cancelledImportChangesNothing()
 {
     window = newWindow();
     fillValid(*window);
-    button(*window, "清空")->click();
-    QPushButton *undo = button(*window, "撤销");
-    QVERIFY(undo->isEnabled());
+    window->_save();
     auto *school = window->findChild<QLineEdit *>("school");
     school->setFocus();
     QTest::keyClicks(school, "HKU");
-    QVERIFY(!undo->isEnabled());
-    // Ctrl+Z now belongs to the editor's own typing; the cleared fields stay clear.
-    QTest::keySequence(school, QKeySequence::Undo);
-    QCOMPARE(school->text(), QString());
-    QCOMPARE(window->_get("name_cn"), QString());
+    const QByteArray elsewhere = R"({"name_en": "Someone Else"})";
+    writeFile(elsewhere);
+    answers << 1;
+    button(*window, "导入简历")->click();
+    QCOMPARE(window->_get("school"), QStringLiteral("HKU"));
+
+    answers << 1;
+    window->_save();
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(asked[1].title, QStringLiteral("资料文件已被改动"));
+    QCOMPARE(fileBytes(), elsewhere);
+}
+
+void TestFormChanges::draftAtStart_data()
+{
+    QTest::addColumn<QByteArray>("draft");
+    QTest::addColumn<int>("answer"); // -1: no question expected
+    QTest::addColumn<QString>("shows");
+    QTest::newRow("restored") << QByteArray(R"({"name_en": "Drafted", "school": "HKU"})") << 0 << "Drafted";
+    QTest::newRow("declined") << QByteArray(R"({"name_en": "Drafted"})") << 1 << "Filed";
+    QTest::newRow("the data file's form: not offered") << QByteArray(R"({"name_en": "Filed"})") << -1 << "Filed";
+    QTest::newRow("damaged: not offered") << QByteArray(R"({"name_en": "Dra)") << -1 << "Filed";
+}
+
+void TestFormChanges::draftAtStart()
+{
+    QFETCH(QByteArray, draft);
+    QFETCH(int, answer);
+    QFETCH(QString, shows);
+    const QByteArray filed = R"({"name_en": "Filed"})";
+    writeFile(filed);
+    const QString draftPath = QDir(dir->path()).filePath("hk_app_data.draft.json");
+    QVERIFY(writeDataFile(draftPath, draft, nullptr));
+    if (answer >= 0)
+        answers << answer;
+    window = newWindow();
+    QCOMPARE(asked.size(), answer >= 0 ? 1 : 0);
+    if (answer >= 0) {
+        QCOMPARE(asked[0].title, QStringLiteral("恢复草稿"));
+        // Enter takes the first choice that throws nothing away: restoring.
+        QCOMPARE(asked[0].choices, QStringList({"恢复草稿", "放弃草稿"}));
+        QCOMPARE(asked[0].roles, QList<Prompts::Role>({Prompts::Role::Accept, Prompts::Role::Destructive}));
+        QVERIFY(asked[0].text.contains(QDir::toNativeSeparators(draftPath)));
+    }
+    QCOMPARE(window->_get("name_en"), shows);
+    QCOMPARE(fileBytes(), filed);
+    QCOMPARE(QFile::exists(draftPath), answer == 0 || draft.endsWith("Dra"));
+    if (answer == 0) {
+        QCOMPARE(window->_get("school"), QStringLiteral("HKU"));
+        // The file's form is a step back, and closing asks: the draft is a step forward now.
+        button(*window, "撤销")->click();
+        QCOMPARE(window->_get("name_en"), QStringLiteral("Filed"));
+        answers << 0;
+        QVERIFY(window->close());
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(asked[1].choices, QStringList({"不提交，关闭", "取消"}));
+        QVERIFY(!QFile::exists(draftPath));
+    }
+}
+
+void TestFormChanges::sessionEnd_data()
+{
+    QTest::addColumn<bool>("typed");
+    QTest::addColumn<bool>("interaction"); // the session manager allows a question
+    QTest::addColumn<int>("answer");       // -1: no question expected
+    QTest::addColumn<bool>("ends");
+    QTest::addColumn<bool>("draftKept");
+    QTest::newRow("nothing to lose") << false << true << -1 << true << false;
+    QTest::newRow("no question allowed: the draft stays") << true << false << -1 << true << true;
+    QTest::newRow("submit") << true << true << 0 << true << false;
+    QTest::newRow("close without submitting") << true << true << 1 << true << false;
+    QTest::newRow("cancel stops the log-off") << true << true << 2 << false << true;
+}
+
+void TestFormChanges::sessionEnd()
+{
+    QFETCH(bool, typed);
+    QFETCH(bool, interaction);
+    QFETCH(int, answer);
+    QFETCH(bool, ends);
+    QFETCH(bool, draftKept);
+    window = newWindow();
+    fillValid(*window);
+    window->_save();
+    shown.clear();
+    auto *work = window->findChild<WorkModel *>();
+    if (typed) {
+        auto *school = window->findChild<QLineEdit *>("school");
+        school->setFocus();
+        QTest::keyClicks(school, "HKU");
+        work->syncDraft();
+    }
+    if (answer >= 0)
+        answers << answer;
+    bool interactionAsked = false;
+    QCOMPARE(window->endSession([&] {
+        interactionAsked = true;
+        return interaction;
+    }),
+             ends);
+    QCOMPARE(interactionAsked, typed);
+    QCOMPARE(asked.size(), answer >= 0 ? 1 : 0);
+    QCOMPARE(QFile::exists(work->draftFile()), draftKept);
+    QCOMPARE(fileBytes().contains("HKU"), answer == 0);
+    // The session's end closes the window afterwards: no second question.
+    if (ends) {
+        QVERIFY(window->close());
+        QCOMPARE(asked.size(), answer >= 0 ? 1 : 0);
+        QCOMPARE(QFile::exists(work->draftFile()), draftKept);
+    }
 }
 
 void TestFormChanges::secondWindowOnTheSameFolder()

@@ -57,6 +57,7 @@ private:
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<MainWindow> window;
     QList<Shown> shown;
+    QStringList asked; // every question is answered with its first choice
 };
 
 void TestSubmitImport::init()
@@ -66,6 +67,11 @@ void TestSubmitImport::init()
     Prompts::setMessageHook([this](Prompts::Kind kind, const QString &title, const QString &text) {
         shown.append({kind, title, text});
     });
+    asked.clear();
+    Prompts::setAskHook([this](const QString &title, const QString &, const QList<Prompts::Choice> &) {
+        asked << title;
+        return 0;
+    });
     window = std::make_unique<MainWindow>(dir->path());
 }
 
@@ -73,6 +79,7 @@ void TestSubmitImport::cleanup()
 {
     window.reset();
     Prompts::setMessageHook({});
+    Prompts::setAskHook({});
 }
 
 // Every field, so that nothing depends on an editor's default.
@@ -180,6 +187,7 @@ void TestSubmitImport::submitThenImportRoundTrip()
     window->_load();
     QCOMPARE(values(), submitted);
     QCOMPARE(shown.size(), 1);
+    QCOMPARE(asked, QStringList{"导入简历"});
 }
 
 void TestSubmitImport::startRestoresTheLastSubmit()

@@ -25,3 +25,21 @@ QString FormSnapshot::text(const QString &key) const
     }
     return {};
 }
+
+FormSnapshot FormSnapshot::with(const QString &key, const QString &text) const
+{
+    FormSnapshot changed = *this;
+    for (int i = 0; i < changed.texts.size(); ++i) {
+        if (ALL_FIELDS[i].key == key)
+            changed.texts[i] = text;
+    }
+    return changed;
+}
+
+FormSnapshot FormSnapshot::trimmed() const
+{
+    FormSnapshot values = *this;
+    for (QString &text : values.texts)
+        text = text.trimmed();
+    return values;
+}

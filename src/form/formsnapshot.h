@@ -26,6 +26,15 @@ public:
     /// The text of the field key; empty for an unknown key or an empty snapshot.
     QString text(const QString &key) const;
 
+    /// This snapshot with the text of the field key replaced.
+    FormSnapshot with(const QString &key, const QString &text) const;
+
+    /// Every text trimmed at both ends: the values _get reads from editors
+    /// whose exact contents this snapshot holds.
+    FormSnapshot trimmed() const;
+
+    bool isEmpty() const { return texts.isEmpty(); }
+
     friend bool operator==(const FormSnapshot &a, const FormSnapshot &b) { return a.texts == b.texts; }
     friend bool operator!=(const FormSnapshot &a, const FormSnapshot &b) { return !(a == b); }
 

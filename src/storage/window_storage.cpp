@@ -1,14 +1,15 @@
 #include "form/unshownvalues.h"
 #include "storage/datafile.h"
-#include "ui/changetracker.h"
+#include "storage/workmodel.h"
 #include "ui/fieldmarks.h"
-#include "ui/formhistory.h"
 #include "ui/mainwindow.h"
 #include "ui/prompts.h"
 
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QSessionManager>
 #include <QTimer>
 
 namespace {
@@ -41,11 +42,7 @@ bool MainWindow::submit()
         return false;
     if (!mayReplaceDataFile())
         return false;
-    const FormSnapshot submitted = values();
-    FormRecord record;
-    for (const FieldSpec &f : ALL_FIELDS)
-        record.append({f.key, submitted.text(f.key)});
-    const QByteArray bytes = serializeRecord(record);
+    const QByteArray bytes = serializeRecord(recordOf(values()));
     QString error;
     WriteFailure failure = WriteFailure::Other;
     if (!writeDataFile(DATA_FILE, bytes, &error, &failure)) {
@@ -54,10 +51,7 @@ bool MainWindow::submit()
         Prompts::message(this, Prompts::Kind::Critical, QStringLiteral("提交失败"), error);
         return false;
     }
-    dataFile.remember(bytes);
-    changes->setBaseline(submitted);
-    // The file now holds this form; a step back past it would bring back a form that is not.
-    history->forget();
+    work->submitted(bytes);
     Prompts::message(this, Prompts::Kind::Information, QStringLiteral("已提交"),
                      QStringLiteral("资料已保存到：\n") + QDir::toNativeSeparators(DATA_FILE));
     return true;
@@ -68,7 +62,7 @@ bool MainWindow::mayReplaceDataFile()
     const QString path = QDir::toNativeSeparators(DATA_FILE);
     QString title;
     QString text;
-    switch (dataFile.changeSince(DATA_FILE)) {
+    switch (work->dataFileChange()) {
     case DataFileWatch::Change::None:
         return true;
     case DataFileWatch::Change::Elsewhere:
@@ -94,7 +88,7 @@ void MainWindow::_load()
 {
     // At start-up a missing file simply means a new form.
     if (!QFileInfo::exists(DATA_FILE)) {
-        dataFile.rememberNoFile();
+        work->noDataFile();
         if (started)
             Prompts::message(this, Prompts::Kind::Information, QStringLiteral("没有可导入的资料"),
                              QStringLiteral("还没有提交过资料，资料文件不存在：\n")
@@ -105,18 +99,17 @@ void MainWindow::_load()
     FormRecord record;
     QString error;
     if (!readDataFile(DATA_FILE, &bytes, &error)) {
-        dataFile.rememberUnread();
+        work->dataFileUnread();
         Prompts::message(this, Prompts::Kind::Warning, QStringLiteral("载入失败"), error);
         return;
     }
     if (!parseRecord(bytes, &record, &error)) {
-        dataFile.rememberUnread();
+        work->dataFileUnread();
         Prompts::message(this, Prompts::Kind::Warning, QStringLiteral("载入失败"),
                          QStringLiteral("无法载入文件 %1：\n%2").arg(QDir::toNativeSeparators(DATA_FILE), error));
         return;
     }
-    dataFile.remember(bytes);
-    if (changes->hasUnsubmittedChanges([this](const QString &key) { return _get(key); })) {
+    if (work->hasUnsubmittedChanges()) {
         const QList<Prompts::Choice> choices = {
             {QStringLiteral("导入"), Prompts::Role::Accept},
             {QStringLiteral("取消"), Prompts::Role::Reject},
@@ -125,25 +118,17 @@ void MainWindow::_load()
                          QStringLiteral("表单中有尚未提交的修改。导入会用上次提交的资料替换整张表单；"
                                         "导入后可以用“撤销”找回现在的内容。"),
                          choices)
-            != 0)
+            != 0) {
+            work->importCancelled();
             return;
-    }
-    QHash<QString, QString> members;
-    for (const auto &member : record)
-        members.insert(member.first, member.second);
-    const auto fill = [this, &members] {
-        for (const FieldSpec &f : ALL_FIELDS) {
-            const auto it = members.constFind(f.key);
-            if (it != members.constEnd())
-                _set(f.key, *it);
         }
-        changes->setBaseline(values());
-    };
+    }
+    const auto fillFromFile = [this, &record] { fill(record); };
     // The form at start-up is nothing the user would want back.
     if (started)
-        history->perform(QStringLiteral("导入"), fill);
+        work->imported(bytes, fillFromFile);
     else
-        fill();
+        work->loaded(bytes, fillFromFile);
     marks->clearAll();
     if (const QList<UnshownValue> unshown = unshownValues(record); !unshown.isEmpty()) {
         const QString text
@@ -156,11 +141,63 @@ void MainWindow::_load()
     }
 }
 
+void MainWindow::fill(const FormRecord &record)
+{
+    QHash<QString, QString> members;
+    for (const auto &member : record)
+        members.insert(member.first, member.second);
+    for (const FieldSpec &f : ALL_FIELDS) {
+        const auto it = members.constFind(f.key);
+        if (it != members.constEnd())
+            _set(f.key, *it);
+    }
+}
+
+bool MainWindow::offerDraft(FormRecord *draft)
+{
+    if (!work->draftToOffer(draft))
+        return false;
+    const QList<Prompts::Choice> choices = {
+        {QStringLiteral("恢复草稿"), Prompts::Role::Accept},
+        {QStringLiteral("放弃草稿"), Prompts::Role::Destructive},
+    };
+    const QString start
+        = QFileInfo::exists(DATA_FILE) ? QStringLiteral("从上次提交的资料开始") : QStringLiteral("从空白的表单开始");
+    const int choice = Prompts::ask(
+        this, QStringLiteral("恢复草稿"),
+        QStringLiteral("上次没有提交就结束了，尚未提交的内容保存在草稿里：\n%1\n\n恢复草稿，还是放弃它、%2？")
+            .arg(QDir::toNativeSeparators(work->draftFile()), start),
+        choices);
+    if (choice == 0)
+        return true;
+    work->draftDeclined();
+    return false;
+}
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (!changes->hasUnsubmittedChanges([this](const QString &key) { return _get(key); })) {
+    if (!work->closeMustAsk() || askBeforeClosing()) {
+        work->closed();
         event->accept();
-        return;
+    } else {
+        event->ignore();
+    }
+}
+
+bool MainWindow::askBeforeClosing()
+{
+    if (!work->hasUnsubmittedChanges()) {
+        // The work lies only in a step that undo or redo would bring back.
+        const QList<Prompts::Choice> choices = {
+            {QStringLiteral("不提交，关闭"), Prompts::Role::Destructive},
+            {QStringLiteral("取消"), Prompts::Role::Reject},
+        };
+        if (Prompts::ask(this, QStringLiteral("尚未提交"),
+                         QStringLiteral("“撤销”或“重做”还能找回尚未提交的内容，关闭后就找不回了。要关闭吗？"), choices)
+            != 0)
+            return false;
+        work->discarded();
+        return true;
     }
     const QList<Prompts::Choice> choices = {
         {QStringLiteral("提交"), Prompts::Role::Accept},
@@ -169,8 +206,34 @@ void MainWindow::closeEvent(QCloseEvent *event)
     };
     const int choice = Prompts::ask(this, QStringLiteral("尚未提交"),
                                     QStringLiteral("表单中有尚未提交的修改。关闭前要提交吗？"), choices);
-    if (choice == 1 || (choice == 0 && submit()))
-        event->accept();
-    else
-        event->ignore();
+    if (choice == 1)
+        work->discarded();
+    return choice == 1 || (choice == 0 && submit());
+}
+
+void MainWindow::followSession()
+{
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    // Qt 5 would close every window after commitDataRequest, asking a second time.
+    QGuiApplication::setFallbackSessionManagementEnabled(false);
+#endif
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
+        bool interacting = false;
+        const bool ends = endSession([&] { return interacting = manager.allowsInteraction(); });
+        if (!ends)
+            manager.cancel();
+        else if (interacting)
+            manager.release();
+    });
+}
+
+bool MainWindow::endSession(const std::function<bool()> &allowsInteraction)
+{
+    if (!work->closeMustAsk())
+        return true;
+    if (!allowsInteraction()) {
+        work->keptForNextStart();
+        return true;
+    }
+    return askBeforeClosing();
 }

@@ -1,6 +1,5 @@
-#include "ui/changetracker.h"
+#include "storage/workmodel.h"
 #include "ui/fieldmarks.h"
-#include "ui/formhistory.h"
 #include "ui/mainwindow.h"
 
 #include <QComboBox>
@@ -56,15 +55,15 @@ FormSnapshot MainWindow::values() const
     return FormSnapshot::of([this](const QString &key) { return _get(key); });
 }
 
-FormSnapshot MainWindow::editorContents() const
+QString MainWindow::exactContent(const QString &key) const
 {
-    return FormSnapshot::of([this](const QString &key) { return contentOf(widgets.value(key)); });
+    return contentOf(widgets.value(key));
 }
 
 void MainWindow::_set(const QString &key, const QString &val)
 {
     // Values from the file, or a form put back by undo: never the user's edits.
-    const ChangeTracker::Applying applying(*changes);
+    const WorkModel::Applying applying(*work);
     QWidget *editor = widgets.value(key);
     if (auto *line = qobject_cast<QLineEdit *>(editor)) {
         line->setText(val);
@@ -88,10 +87,7 @@ void MainWindow::_set(const QString &key, const QString &val)
 
 void MainWindow::_clear()
 {
-    history->perform(QStringLiteral("清空"), [this] {
-        clearEditors();
-        changes->setBaseline(values());
-    });
+    work->cleared([this] { clearEditors(); });
 }
 
 void MainWindow::clearEditors()

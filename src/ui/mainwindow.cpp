@@ -1,14 +1,14 @@
 #include "ui/mainwindow.h"
 
-#include "ui/changetracker.h"
+#include "storage/workmodel.h"
 #include "ui/fieldmarks.h"
-#include "ui/formhistory.h"
 #include "ui/keys.h"
 #include "ui/theme.h"
 #include "ui/typeahead.h"
 #include "ui/undoshortcut.h"
 #include "ui/wheelguard.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -22,7 +22,6 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QTextEdit>
-#include <QUndoStack>
 #include <QVBoxLayout>
 
 MainWindow::MainWindow(const QString &appDir, QWidget *parent)
@@ -33,15 +32,30 @@ MainWindow::MainWindow(const QString &appDir, QWidget *parent)
     setWindowTitle(QStringLiteral("Wendrel App"));
     resize(1280, 820);
     marks = new FieldMarks([this](const QString &key) { return _get(key); }, this);
-    changes = new ChangeTracker(this);
-    history = new FormHistory(
-        changes, [this] { return editorContents(); },
+    work = new WorkModel(
+        DATA_FILE, [this](const QString &key) { return exactContent(key); },
         [this](const QString &key, const QString &text) { _set(key, text); }, this);
     _build_ui();
-    changes->setBaseline(values());
+    work->started();
+    FormRecord draft;
+    const bool restore = offerDraft(&draft);
     _load();
+    if (restore)
+        work->draftRestored([this, &draft] { fill(draft); });
     started = true;
+    connect(qApp, &QApplication::focusChanged, work, [this](QWidget *old) {
+        if (old)
+            work->visitEnded();
+    });
+    followSession();
     widgets.value(ALL_FIELDS.first().key)->setFocus();
+}
+
+MainWindow::~MainWindow()
+{
+    // QWidget's destructor hides the window, which moves the focus: the model
+    // must not read editors whose table is already gone.
+    delete work;
 }
 
 void MainWindow::_build_ui()
@@ -110,10 +124,12 @@ void MainWindow::_build_ui()
     auto *clear = new QPushButton(QStringLiteral("清空"), central);
     auto *exportPdf = new QPushButton(QStringLiteral("导出 PDF"), central);
     auto *print = new QPushButton(QStringLiteral("打印"), central);
-    // Always in the row, so that nothing moves when it becomes usable.
+    // Always in the row, so that nothing moves when they become usable.
     auto *undo = new QPushButton(QStringLiteral("撤销"), central);
-    undo->setStyleSheet(QStringLiteral("QPushButton:disabled { color: #6e7681; border-color: #21262d; }"));
-    const QList<QPushButton *> rowButtons = {submit, import, clear, exportPdf, print, undo};
+    auto *redo = new QPushButton(QStringLiteral("重做"), central);
+    for (QPushButton *button : {undo, redo})
+        button->setStyleSheet(QStringLiteral("QPushButton:disabled { color: #6e7681; border-color: #21262d; }"));
+    const QList<QPushButton *> rowButtons = {submit, import, clear, exportPdf, print, undo, redo};
     buttons->addStretch(1);
     for (QPushButton *button : rowButtons) {
         if (button != submit)
@@ -145,19 +161,24 @@ void MainWindow::_build_ui()
         button->setToolTip(keys.toString(QKeySequence::NativeText));
     }
 
-    QUndoStack *steps = history->stack();
-    QShortcut *undoKeys = addWindowUndoShortcut(this, widgets.values());
-    connect(undoKeys, &QShortcut::activated, steps, &QUndoStack::undo);
-    connect(undo, &QPushButton::clicked, steps, &QUndoStack::undo);
-    const auto showUndo = [steps, undo, undoKeys] {
-        undo->setEnabled(steps->canUndo());
-        undo->setToolTip(steps->canUndo() ? QStringLiteral("撤销") + steps->undoText() + QLatin1Char(' ')
-                                                + undoKeys->key().toString(QKeySequence::NativeText)
-                                          : QString());
+    const UndoShortcuts undoKeys = addWindowUndoShortcuts(this, widgets.values());
+    connect(undoKeys.undo, &QShortcut::activated, work, &WorkModel::undo);
+    connect(undo, &QPushButton::clicked, work, &WorkModel::undo);
+    for (QShortcut *keys : undoKeys.redo)
+        connect(keys, &QShortcut::activated, work, &WorkModel::redo);
+    connect(redo, &QPushButton::clicked, work, &WorkModel::redo);
+    const auto showSteps = [this, undo, redo, undoKeys] {
+        const auto show = [](QPushButton *button, const QString &step, const QString &text, QShortcut *keys) {
+            button->setEnabled(!step.isEmpty());
+            button->setToolTip(step.isEmpty()
+                                   ? QString()
+                                   : text + step + QLatin1Char(' ') + keys->key().toString(QKeySequence::NativeText));
+        };
+        show(undo, work->undoText(), QStringLiteral("撤销"), undoKeys.undo);
+        show(redo, work->redoText(), QStringLiteral("重做"), undoKeys.redo.first());
     };
-    connect(steps, &QUndoStack::canUndoChanged, undo, showUndo);
-    connect(steps, &QUndoStack::undoTextChanged, undo, showUndo);
-    showUndo();
+    connect(work, &WorkModel::historyChanged, this, showSteps);
+    showSteps();
 
     QWidget *previous = nullptr;
     for (const FieldSpec &f : ALL_FIELDS) {
@@ -216,6 +237,19 @@ void MainWindow::scrollToField(QWidget *editor)
     auto *scroll = findChild<QScrollArea *>(QStringLiteral("formScroll"));
     if (scroll && scroll->widget()->isAncestorOf(editor))
         scroll->ensureWidgetVisible(editor->parentWidget());
+}
+
+void MainWindow::watchEdits(QWidget *editor, const QString &key)
+{
+    const auto edited = [this, key] { work->edited(key); };
+    if (auto *line = qobject_cast<QLineEdit *>(editor))
+        connect(line, &QLineEdit::textChanged, work, edited);
+    else if (auto *text = qobject_cast<QTextEdit *>(editor))
+        connect(text, &QTextEdit::textChanged, work, edited);
+    else if (auto *combo = qobject_cast<QComboBox *>(editor))
+        connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), work, edited);
+    else if (auto *date = qobject_cast<QDateEdit *>(editor))
+        connect(date, &QDateEdit::dateChanged, work, edited);
 }
 
 QWidget *MainWindow::_make_field(const QString &key, const QString &zh, const QString &en, FieldKind ftype, bool req,
@@ -295,7 +329,7 @@ QWidget *MainWindow::_make_field(const QString &key, const QString &zh, const QS
 
     if (ftype != FieldKind::Line)
         scrollPastWhileUnfocused(editor);
-    changes->watch(editor);
+    watchEdits(editor, key);
 
     layout->addWidget(zhLabel);
     layout->addWidget(enLabel);

@@ -2,15 +2,16 @@
 
 #include "form/formsnapshot.h"
 #include "form/schema.h"
-#include "storage/datafilewatch.h"
+#include "storage/datafile.h"
 
 #include <QHash>
 #include <QMainWindow>
 
+#include <functional>
+
 class FieldMarks;
-class ChangeTracker;
-class FormHistory;
 class PdfDocument;
+class WorkModel;
 
 class MainWindow : public QMainWindow
 {
@@ -19,6 +20,7 @@ class MainWindow : public QMainWindow
 public:
     /// Builds the whole form and fills it from the data file in appDir.
     explicit MainWindow(const QString &appDir, QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     /// The program's folder and the data file beside it, fixed for the window's life.
     const QString APP_DIR;
@@ -39,9 +41,14 @@ public:
     static double _draw_wrapped(PdfDocument &c, const QString &text, double x, double y, double max_w,
                                 double size = 10);
 
+    /// The session ends (log-off, shutdown): asks as closing does when
+    /// allowsInteraction grants it, else keeps the draft for the next start.
+    /// False when the user chose to stay.
+    bool endSession(const std::function<bool()> &allowsInteraction);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    /// With unsubmitted changes, asks whether to submit, discard them or stay.
+    /// When work could be lost, asks whether to submit, discard it or stay.
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -56,6 +63,8 @@ private:
     /// Loads the PDF font, or shows why it cannot be used and returns false.
     bool pdfFontReady();
 
+    /// Tells the work model of every change of editor's value.
+    void watchEdits(QWidget *editor, const QString &key);
     /// Scrolls the form so that the cell of editor is in view.
     void scrollToField(QWidget *editor);
     /// _clear's work on the editors.
@@ -64,16 +73,22 @@ private:
     bool submit();
     /// Asks before a submit replaces a data file this window did not last read or write.
     bool mayReplaceDataFile();
+    /// The close question; true when the window may close.
+    bool askBeforeClosing();
+    /// Asks whether to restore a draft left by a run that did not end well; the draft in *draft.
+    bool offerDraft(FormRecord *draft);
+    /// Asks at log-off and shutdown as closing does.
+    void followSession();
+    /// Puts the record's members into their fields.
+    void fill(const FormRecord &record);
     /// The trimmed values, as submit would write them.
     FormSnapshot values() const;
-    /// Each editor's exact content, which _set puts back unchanged.
-    FormSnapshot editorContents() const;
+    /// The editor's exact content, which _set puts back unchanged.
+    QString exactContent(const QString &key) const;
 
     QHash<QString, QWidget *> widgets;
     FieldMarks *marks = nullptr;
-    ChangeTracker *changes = nullptr;
-    FormHistory *history = nullptr;
-    DataFileWatch dataFile;
+    WorkModel *work = nullptr;
     bool started = false;     // the constructor has ended: _load comes from the button
     QString lastExportFolder; // where the export's dialog opens next; empty until a name is chosen
 };
