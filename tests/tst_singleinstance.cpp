@@ -1,3 +1,4 @@
+#include "storage/datafile.h"
 #include "ui/prompts.h"
 #include "ui/singleinstance.h"
 
@@ -143,7 +144,7 @@ void TestSingleInstance::unwritableFolderIsNamedInABox()
     QCOMPARE(outcome, SingleInstance::Outcome::Failed);
     QCOMPARE(shown.value(0), QStringLiteral("无法启动"));
     QVERIFY2(shown.value(1).contains(QStringLiteral("：\n/sys\n")), qPrintable(shown.value(1)));
-    QVERIFY2(shown.value(1).contains(QStringLiteral("不能写入")), qPrintable(shown.value(1)));
+    QVERIFY2(shown.value(1).contains(unwritableFolderAdvice()), qPrintable(shown.value(1)));
 #else
     QSKIP("needs a folder that not even an administrator can write");
 #endif

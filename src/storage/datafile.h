@@ -42,6 +42,10 @@ bool parseRecord(const QByteArray &bytes, FormRecord *record, QString *error);
 /// named pipe is not waited for.
 bool readDataFile(const QString &path, QByteArray *bytes, QString *error);
 
+/// What to tell a user whose program folder cannot be written: the data file
+/// lives beside the program, so the folder has to move.
+QString unwritableFolderAdvice(HostSystem system = hostSystem());
+
 /// Why writeDataFile failed, where that calls for advice.
 enum class WriteFailure {
     Other,

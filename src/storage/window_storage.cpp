@@ -12,25 +12,6 @@
 #include <QSessionManager>
 #include <QTimer>
 
-namespace {
-
-// The data file lives beside the program, so a program folder the user may
-// not write (one the system keeps for itself) can never hold it.
-QString unwritableFolderAdvice()
-{
-    const QString example = hostSystem() == HostSystem::Windows
-                                ? QStringLiteral("“C:\\Program Files”之类的文件夹只有管理员才能写入。")
-                                : QStringLiteral("/opt、/usr 之类的系统文件夹只有管理员才能写入。");
-    return QStringLiteral(
-               "资料文件保存在程序所在的文件夹里，而这个文件夹不允许写入。%1"
-               "请把程序所在的整个文件夹移到您可以写入的地方，例如“文档”文件夹，再从那里启动程序。\n"
-               "The data file is kept beside the program, and this folder cannot be written. "
-               "Move the program's folder to a place you can write, such as Documents, and start it from there.")
-        .arg(example);
-}
-
-} // namespace
-
 void MainWindow::_save()
 {
     submit();

@@ -1,5 +1,6 @@
 #include "ui/singleinstance.h"
 
+#include "storage/datafile.h"
 #include "ui/prompts.h"
 
 #include <QApplication>
@@ -99,8 +100,7 @@ SingleInstance::Outcome SingleInstance::claim(QString *error, int patienceMs)
         *error = QStringLiteral("另一个窗口正在使用这个文件夹里的资料，但无法与它取得联系。请先关闭那个窗口再启动。");
         break;
     case QLockFile::PermissionError:
-        *error = QStringLiteral("这个文件夹不能写入，表单无法在其中保存。请把程序所在的文件夹复制到可以写入的地方"
-                                "（例如“文档”）再启动。");
+        *error = unwritableFolderAdvice();
         break;
     default:
         *error = QStringLiteral("无法在这个文件夹里建立锁定文件 %1。").arg(lockFileName());
