@@ -12,6 +12,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -28,6 +30,7 @@
 #include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTextCharFormat>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -63,6 +66,7 @@ private slots:
     void tallWindowKeepsTheFormPacked();
     void smallScaledScreensShowEverything_data();
     void smallScaledScreensShowEverything();
+    void boxBeforeTheWindowKeepsItsFrameOnScreen();
 
 private:
     QList<QPushButton *> rowButtons() const;
@@ -599,6 +603,48 @@ void TestControls::smallScaledScreensShowEverything()
     auto *scroll = window->findChild<QScrollArea *>(QStringLiteral("formScroll"));
     QVERIFY(scroll->height() > 100);
     QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+}
+
+// A box shown while the window is built (a damaged data file, a draft to
+// restore) must not keep the window's title bar off the screen once it shows.
+void TestControls::boxBeforeTheWindowKeepsItsFrameOnScreen()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("Only a window manager's frame shows this.");
+    window.reset();
+    QFile file(QDir(dir->path()).filePath(QStringLiteral("hk_app_data.json")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("{\"position\": ");
+    file.close();
+    Prompts::setMessageHook({});
+    const auto hooked
+        = qScopeGuard([] { Prompts::setMessageHook([](Prompts::Kind, const QString &, const QString &) {}); });
+    QTimer closer;
+    closer.setInterval(50);
+    bool boxShown = false;
+    connect(&closer, &QTimer::timeout, this, [&boxShown] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            boxShown = true;
+            box->close();
+        }
+    });
+    closer.start();
+    MainWindow late(dir->path());
+    closer.stop();
+    QVERIFY(boxShown);
+    // Wanted larger than the screen, the window fills the work area, frame included.
+    fitToScreen(&late, QSize(5000, 5000));
+    late.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&late));
+    QTRY_VERIFY(late.frameGeometry() != late.geometry());
+    const QRect available = late.screen()->availableGeometry();
+    QTRY_VERIFY2(available.contains(late.frameGeometry()), qPrintable(QStringLiteral("frame %1,%2 %3x%4 on %5x%6")
+                                                                          .arg(late.frameGeometry().x())
+                                                                          .arg(late.frameGeometry().y())
+                                                                          .arg(late.frameGeometry().width())
+                                                                          .arg(late.frameGeometry().height())
+                                                                          .arg(available.width())
+                                                                          .arg(available.height())));
 }
 
 QTEST_MAIN(TestControls)

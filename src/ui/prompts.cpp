@@ -68,6 +68,14 @@ protected:
     }
 };
 
+// A box over a window not yet shown would make that window's native window
+// early, and the window manager would then frame it past the screen's top
+// edge when it shows; such a box stands alone.
+QWidget *shownOrNone(QWidget *parent)
+{
+    return parent && parent->window()->isVisible() ? parent : nullptr;
+}
+
 } // namespace
 
 FocusReturn::FocusReturn(QWidget *parent)
@@ -95,7 +103,7 @@ void message(QWidget *parent, Kind kind, const QString &title, const QString &te
     const QMessageBox::Icon icon = kind == Kind::Information ? QMessageBox::Information
                                    : kind == Kind::Warning   ? QMessageBox::Warning
                                                              : QMessageBox::Critical;
-    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    QMessageBox box(icon, title, text, QMessageBox::Ok, shownOrNone(parent));
     box.setTextFormat(Qt::PlainText);
     ignoreHeldKeys(&box);
     box.exec();
@@ -116,7 +124,7 @@ int ask(QWidget *parent, const QString &title, const QString &text, const QList<
     // Enter never takes a choice that throws something away.
     const int preferred = std::max(0, firstWith([](Role role) { return role != Role::Destructive; }));
 
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, shownOrNone(parent));
     box.setTextFormat(Qt::PlainText);
     QList<QAbstractButton *> buttons;
     for (const Choice &choice : choices) {
