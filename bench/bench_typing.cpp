@@ -86,12 +86,7 @@ void Draft_WriteFilled(benchmark::State &state)
     const QString floorPath = dir.filePath(QStringLiteral("floor.json"));
     bool flip = false;
     againstFloor(
-        state,
-        [&] {
-            QFile file(floorPath);
-            file.open(QIODevice::WriteOnly);
-            file.write(bytes);
-        },
+        state, [&] { plainWrite(floorPath, bytes); },
         [&] {
             // A draft is only written when the form differs from the last one.
             form[QStringLiteral("salary")] = (flip = !flip) ? QStringLiteral("25000") : QStringLiteral("26000");

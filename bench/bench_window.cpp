@@ -59,13 +59,7 @@ void Window_Save(benchmark::State &state)
     const QByteArray bytes = serializeRecord(filledForm());
     const QString floorPath = dir.filePath(QStringLiteral("floor.json"));
     againstFloor(
-        state,
-        [&] {
-            QFile file(floorPath);
-            file.open(QIODevice::WriteOnly);
-            file.write(bytes);
-        },
-        [&] { window->_save(); });
+        state, [&] { plainWrite(floorPath, bytes); }, [&] { window->_save(); });
     if (!QFile::exists(window->DATA_FILE))
         state.SkipWithError("submit wrote no data file");
 }

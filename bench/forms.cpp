@@ -73,3 +73,10 @@ QString pdfFamily()
         throw std::runtime_error(error.toStdString());
     return family;
 }
+
+void plainWrite(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+}

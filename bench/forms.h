@@ -19,3 +19,7 @@ FormRecord withRemarks(int length);
 
 /// The family of the PDF font, loaded as the export loads it; throws when it cannot be.
 QString pdfFamily();
+
+/// The floor of the file-writing benchmarks: bytes written to path with a
+/// plain QFile, no temporary copy and no sync.
+void plainWrite(const QString &path, const QByteArray &bytes);
