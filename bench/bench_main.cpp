@@ -34,8 +34,11 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     qtHandler = qInstallMessageHandler(dropPlatformNoise);
     setUpApplication(app);
-    // Submit and import report through boxes; nobody is there to close them.
+    // Submit and import report through boxes and may ask first (a form filled
+    // by the benchmark is unsubmitted work); nobody is there to answer, so
+    // every question takes its first choice, which goes on with the work.
     Prompts::setMessageHook([](Prompts::Kind, const QString &, const QString &) {});
+    Prompts::setAskHook([](const QString &, const QString &, const QList<Prompts::Choice> &) { return 0; });
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
