@@ -27,12 +27,21 @@ public:
         , combo(combo)
     {
         combo->installEventFilter(this);
-        combo->view()->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        // Asking for the list's view makes it, which costs as much as the rest
+        // of the drop-down: it is watched once its pop-up, the drop-down's only
+        // window, is first readied to show.
+        if (watched == combo && event->type() == QEvent::ChildPolished && !viewWatched) {
+            const QObject *child = static_cast<QChildEvent *>(event)->child();
+            if (child->isWidgetType() && static_cast<const QWidget *>(child)->isWindow()) {
+                combo->view()->installEventFilter(this);
+                viewWatched = true;
+            }
+        }
         if (event->type() != QEvent::KeyPress)
             return QObject::eventFilter(watched, event);
         const auto *key = static_cast<QKeyEvent *>(event);
@@ -66,6 +75,7 @@ protected:
 
 private:
     QComboBox *combo;
+    bool viewWatched = false;
     QString typed;
     QElapsedTimer sinceLastKey;
 };
