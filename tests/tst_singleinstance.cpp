@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -20,6 +21,7 @@ private slots:
     void serverName_data();
     void serverName();
     void laterStartRaisesTheWindow();
+    void laterStartRaisesABoxAskedBeforeTheWindow();
     void lockOfAnEndedProcessIsTakenOver();
     void holderThatDoesNotAnswer();
     void unwritableFolderIsNamedInABox();
@@ -79,6 +81,33 @@ void TestSingleInstance::laterStartRaisesTheWindow()
     QCOMPARE(later, SingleInstance::Outcome::HandedOver);
     QVERIFY(!window.isMinimized());
     QVERIFY(window.isVisible());
+}
+
+// The draft question and a failed load are asked while the window is still
+// being built: a later start brings that box forward.
+void TestSingleInstance::laterStartRaisesABoxAskedBeforeTheWindow()
+{
+    QTemporaryDir dir;
+    SingleInstance holder(dir.path());
+    QString error;
+    QCOMPARE(holder.claim(&error), SingleInstance::Outcome::First);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("恢复草稿"), QStringLiteral("?"));
+    box.setModal(true);
+    box.show();
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    if (!QTest::qWaitForWindowActive(&other))
+        QSKIP("This platform lets no other window of the program take the activation from a modal box.");
+
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        SingleInstance start(dir.path());
+        QString reason;
+        start.claim(&reason, 2000);
+    }));
+    thread->start();
+    QTRY_VERIFY_WITH_TIMEOUT(thread->isFinished(), 10000);
+    QTRY_COMPARE(QApplication::activeWindow(), &box);
 }
 
 // A lock whose process has ended (killed, say) is stale; the folder is free.

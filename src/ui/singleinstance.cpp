@@ -161,13 +161,14 @@ bool SingleInstance::askHolderToRaise()
 
 void SingleInstance::raiseWindow()
 {
-    if (!m_window)
-        return;
-    m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
-    // A question that is open belongs in front of its window.
+    if (m_window) {
+        m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+        m_window->show();
+        m_window->raise();
+        m_window->activateWindow();
+    }
+    // A question that is open belongs in front of its window, also one asked
+    // while the window is still being built (the draft, a failed load).
     if (QWidget *modal = QApplication::activeModalWidget()) {
         modal->raise();
         modal->activateWindow();
