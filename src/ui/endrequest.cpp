@@ -1,0 +1,97 @@
+#include "ui/endrequest.h"
+
+#include <QObject>
+#include <QPointer>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+std::function<void()> &endHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+
+#ifdef Q_OS_WIN
+
+QPointer<QObject> &endContext()
+{
+    static QPointer<QObject> context;
+    return context;
+}
+
+// Runs on a thread of the system's; returning would let the system end the
+// process before the draft is written, so it waits for the window's thread.
+BOOL WINAPI consoleEvent(DWORD event)
+{
+    switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+        if (QObject *context = endContext())
+            QMetaObject::invokeMethod(context, endHandler(), Qt::BlockingQueuedConnection);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+void install(QObject *context)
+{
+    endContext() = context;
+    SetConsoleCtrlHandler(consoleEvent, TRUE);
+}
+
+#else
+
+int signalPipe[2] = {-1, -1};
+
+// Only what is safe in a signal handler: the window's thread does the rest
+// when the byte arrives.
+void onSignal(int)
+{
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = write(signalPipe[0], &byte, 1);
+    errno = saved;
+}
+
+void install(QObject *context)
+{
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, context);
+    QObject::connect(notifier, &QSocketNotifier::activated, context, [notifier] {
+        char byte;
+        if (read(signalPipe[1], &byte, 1) == 1 && endHandler()) {
+            notifier->setEnabled(false);
+            endHandler()();
+        }
+    });
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT})
+        sigaction(signal, &action, nullptr);
+}
+
+#endif
+
+} // namespace
+
+void onEndRequest(QObject *context, std::function<void()> onEnd)
+{
+    endHandler() = std::move(onEnd);
+    install(context);
+}
