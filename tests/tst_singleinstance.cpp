@@ -126,10 +126,13 @@ void TestSingleInstance::laterStartRaisesTheWindow_data()
     QTest::newRow("as it is") << "";
     // The later start's temporary folder is long and another: the socket is not there.
     QTest::newRow("another TMPDIR") << "tmpdir";
+#ifndef Q_OS_WIN
+    // Windows lets no one delete or touch the lock while its window has it open.
     // The window's socket still answers: no second window on the same files.
     QTest::newRow("lock file deleted") << "deleted";
     // Held for hours by a live window, the lock is never taken from it.
     QTest::newRow("lock hours old") << "old";
+#endif
 }
 
 void TestSingleInstance::laterStartRaisesTheWindow()
