@@ -334,18 +334,19 @@ void TestSingleInstance::lockPlaceThatIsNoFileIsNamedInABox()
 
 void TestSingleInstance::unwritableFolderIsGuardedByTheSocket()
 {
-#ifdef Q_OS_LINUX
-    // Not even root may create a file there, and no other test process uses it.
-    const QString folder = QStringLiteral("/proc/%1").arg(QCoreApplication::applicationPid());
+    // Not even root may create a file there, and it is this process's own.
+    // Under Wine (whose pipes are the prefix's own) /sys, which Windows calls
+    // a folder it may not write to.
+    const QString folder
+        = hostSystem() == HostSystem::Windows ? QStringLiteral("Z:/sys") : QStringLiteral("/proc/self");
+    if (!QFileInfo(folder).isDir())
+        QSKIP("needs a folder that not even an administrator can write");
     SingleInstance holder(folder);
     QString error;
     QCOMPARE(holder.claim(&error, 0), SingleInstance::Outcome::First);
     QVERIFY(!holder.holdsLock());
     QVERIFY(holder.isListening());
     QCOMPARE(laterStart(folder), SingleInstance::Outcome::HandedOver);
-#else
-    QSKIP("needs a folder that not even an administrator can write");
-#endif
 }
 
 QTEST_MAIN(TestSingleInstance)
