@@ -158,8 +158,10 @@ echo "a lock held by a program that does not answer: the question, then the wind
 # Ended by a signal: as at a log-off that allows no question.
 for signal in TERM HUP INT; do
     rm -f "$tmp/e/hk_app_data.draft.json"
-    # Started here, not in a subshell, so that its status can be waited for.
-    (cd "$tmp/elsewhere" && exec "$tmp/e/$name") >>"$tmp/program.log" 2>&1 &
+    # Started here, not in a subshell, so that its status can be waited for;
+    # a background job would have SIGINT ignored from the start, which the
+    # program leaves so.
+    (cd "$tmp/elsewhere" && exec env --default-signal=INT "$tmp/e/$name") >>"$tmp/program.log" 2>&1 &
     ended=$!
     wait_active "$(window_of "Wendrel App" "$ended")" "the window to be ended by SIG$signal"
     typed="typed before SIG$signal"
