@@ -1,11 +1,8 @@
 #include "ui/endrequest.h"
 
 #include <QObject>
-#include <QPointer>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#else
+#ifndef Q_OS_WIN
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -24,33 +21,9 @@ std::function<void()> &endHandler()
 
 #ifdef Q_OS_WIN
 
-QPointer<QObject> &endContext()
-{
-    static QPointer<QObject> context;
-    return context;
-}
-
-// Runs on a thread of the system's; returning would let the system end the
-// process before the draft is written, so it waits for the window's thread.
-BOOL WINAPI consoleEvent(DWORD event)
-{
-    switch (event) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-    case CTRL_CLOSE_EVENT:
-        if (QObject *context = endContext())
-            QMetaObject::invokeMethod(context, endHandler(), Qt::BlockingQueuedConnection);
-        return TRUE;
-    default:
-        return FALSE;
-    }
-}
-
-void install(QObject *context)
-{
-    endContext() = context;
-    SetConsoleCtrlHandler(consoleEvent, TRUE);
-}
+// Console events reach only console programs; Windows ends a windowed one
+// through the end of the session, which the window follows already.
+void install(QObject *) {}
 
 #else
 
