@@ -41,7 +41,8 @@ ln -s a "$tmp/alias"
 # Windows titled $1 with the pid of the process that owns each: "id pid" lines.
 windows() {
     xwininfo -root -tree 2>/dev/null | awk -v title="\"$1\"" 'index($0, title) {print $1}' | while read -r id; do
-        pid=$(xprop -id "$id" _NET_WM_PID 2>/dev/null | awk '{print $3}')
+        # A window may be gone by now: one killed a moment ago.
+        pid=$(xprop -id "$id" _NET_WM_PID 2>/dev/null | awk '{print $3}') || continue
         [ -z "$pid" ] || echo "$id $pid"
     done
 }
