@@ -117,6 +117,7 @@ SingleInstance::SingleInstance(const QString &folder, QObject *parent)
     // The lock is held for the whole run: only a holder that is gone makes it
     // stale, never its age.
     m_lock.setStaleLockTime(0);
+    m_server.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = m_server.nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
@@ -258,7 +259,6 @@ SingleInstance::Listen SingleInstance::listenOrHandOver()
     // second server of one name would listen beside the first.
     if (askHolderToRaise())
         return Listen::Answered;
-    m_server.setSocketOptions(QLocalServer::UserAccessOption);
     if (m_server.listen(m_name))
         return Listen::Listening;
     if (m_server.serverError() != QAbstractSocket::AddressInUseError)
