@@ -6,8 +6,8 @@
 # SIGKILL, also in a pid namespace of its own where the next start gets the
 # same process id, its lock is taken over; a lock held by a live program that
 # does not answer brings up a question, and the form opens when it is
-# answered; SIGTERM, SIGHUP and SIGINT end the program with the typing in the
-# draft and the lock gone.
+# answered; SIGTERM, SIGHUP (with the close question open) and SIGINT end the
+# program with the typing in the draft and the lock gone.
 #   tests/single_instance_under_xvfb.sh PROGRAM
 set -euo pipefail
 program=$1
@@ -40,8 +40,8 @@ ln -s a "$tmp/alias"
 
 # Windows titled $1 with the pid of the process that owns each: "id pid" lines.
 windows() {
-    xwininfo -root -tree 2>/dev/null | awk -v title="\"$1\"" 'index($0, title) {print $1}' | while read -r id; do
-        # A window may be gone by now: one killed a moment ago.
+    # xwininfo and xprop fail for a window that goes away meanwhile.
+    { xwininfo -root -tree 2>/dev/null || true; } | awk -v title="\"$1\"" 'index($0, title) {print $1}' | while read -r id; do
         pid=$(xprop -id "$id" _NET_WM_PID 2>/dev/null | awk '{print $3}') || continue
         [ -z "$pid" ] || echo "$id $pid"
     done
@@ -68,6 +68,14 @@ wait_active() {
         sleep 0.1
     done
     fail "$2: window $1 is not active, $(active) is"
+}
+
+# Waits for process $1, a child of this shell, to end within 10 s; its exit status in $status.
+await_end() {
+    for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$1" 2>/dev/null && { kill -KILL "$1"; fail "process $1 ($2) did not end within 10 s"; }
+    status=0
+    wait "$1" || status=$?
 }
 
 start() {
@@ -167,12 +175,26 @@ for signal in TERM HUP INT; do
     wait_active "$(window_of "Wendrel App" "$ended")" "the window to be ended by SIG$signal"
     typed="typed before SIG$signal"
     xdotool type --delay 10 "$typed"
+    # With the close question open: the box must not go on as if answered.
+    if [ $signal = HUP ]; then
+        xdotool key alt+F4
+        window_of "尚未提交" "$ended" >/dev/null
+    fi
     kill -$signal "$ended"
-    status=0
-    wait "$ended" || status=$?
-    [ $status -eq 0 ] || fail "ended by SIG$signal with status $status"
+    await_end "$ended" "SIG$signal"
+    [ "$status" -eq 0 ] || fail "ended by SIG$signal with status $status"
     [ ! -e "$tmp/e/hk_app_data.json.lock" ] || fail "the lock stays after SIG$signal"
     grep -qF "\"$typed\"" "$tmp/e/hk_app_data.draft.json" 2>/dev/null || fail "the draft lacks the typing after SIG$signal"
     echo "SIG$signal: status 0, the typing in the draft, the lock gone"
 done
+# The next start offers that draft before its window is built; ended there, it leaves the draft as it was.
+(cd "$tmp/elsewhere" && exec "$tmp/e/$name") >>"$tmp/program.log" 2>&1 &
+ended=$!
+window_of "恢复草稿" "$ended" >/dev/null
+kill -TERM "$ended"
+await_end "$ended" "SIGTERM at the draft question"
+[ "$status" -eq 0 ] || fail "ended by SIGTERM at the draft question with status $status"
+grep -qF "\"$typed\"" "$tmp/e/hk_app_data.draft.json" 2>/dev/null || fail "the draft question ended by SIGTERM lost the draft"
+[ ! -e "$tmp/e/hk_app_data.json.lock" ] || fail "the lock stays after SIGTERM at the draft question"
+echo "SIGTERM at the draft question: status 0, the draft kept, the lock gone"
 echo "single instance: passed"
