@@ -348,7 +348,7 @@ bool writeDataFile(const QString &path, const QByteArray &bytes, QString *error,
 {
     const auto failed = [&](const QString &reason, WriteFailure kind = WriteFailure::Other) {
         if (failure)
-            *failure = kind;
+            *failure = kind == WriteFailure::Other && isDiskFull(reason) ? WriteFailure::DiskFull : kind;
         return fail(error, QStringLiteral("无法写入文件 %1：%2").arg(QDir::toNativeSeparators(path), reason));
     };
 
@@ -391,4 +391,45 @@ QString unwritableFolderAdvice(HostSystem system)
                "The data file is kept beside the program, and this folder cannot be written. "
                "Move the program's folder to a place you can write, such as Documents, and start it from there.")
         .arg(example);
+}
+
+QString fullDiskAdvice()
+{
+    return QStringLiteral(
+        "磁盘上没有空间了。请删除不需要的文件，腾出一些空间；或者把程序所在的整个文件夹移到空间充足的磁盘上，"
+        "再从那里启动程序。\n"
+        "The disk is full. Free some space by deleting files you do not need, or move the program's folder to a "
+        "disk with room and start it from there.");
+}
+
+QString unwritableFolderNotice(const QString &folder)
+{
+    const QString reason = folderWriteTrouble(folder);
+    if (reason.isEmpty())
+        return {};
+    return QStringLiteral("这个文件夹不能写入（%1），提交的资料和草稿都无法保存在这里：%2\n"
+                          "This folder cannot be written, so neither submit nor drafts can be saved here. "
+                          "填写、导出 PDF 和打印照常可用。Filling in, export and print still work.\n")
+               .arg(reason, QDir::toNativeSeparators(QDir::cleanPath(folder)))
+           + unwritableFolderAdvice();
+}
+
+QString draftTroubleNotice(const QString &trouble)
+{
+    return QStringLiteral("草稿无法保存：程序意外结束时，尚未提交的内容会丢失。"
+                          "The draft cannot be saved: if the program ends unexpectedly, unsubmitted work is lost.\n")
+           + trouble;
+}
+
+QString writeFailureAdvice(WriteFailure failure)
+{
+    switch (failure) {
+    case WriteFailure::FolderNotWritable:
+        return unwritableFolderAdvice();
+    case WriteFailure::DiskFull:
+        return fullDiskAdvice();
+    case WriteFailure::Other:
+        break;
+    }
+    return {};
 }
