@@ -359,11 +359,11 @@ bool writeDataFile(const QString &path, const QByteArray &bytes, QString *error,
         // QSaveFile asks about an existing file first, in words of its own, so
         // a refusal from the system is about the folder; and a file that may
         // not be replaced in a folder that may not be written is the folder's
-        // trouble too. (Windows answers isWritable() for a folder from its
-        // read-only attribute alone, but refuses the new file itself.)
+        // trouble too.
         const QString reason = file.errorString();
-        const QFileInfo folder(QFileInfo(path).absolutePath());
-        const bool folderRefuses = isAccessRefused(reason) || (folder.isDir() && !folder.isWritable());
+        const QString folder = QFileInfo(path).absolutePath();
+        const bool folderRefuses
+            = isAccessRefused(reason) || (QFileInfo(folder).isDir() && !folderWriteTrouble(folder).isEmpty());
         return failed(fileErrorText(reason), folderRefuses ? WriteFailure::FolderNotWritable : WriteFailure::Other);
     }
     // QSaveFile hands the old file's permissions on to the new one; the form holds personal data.
