@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QMutex>
 #include <QQueue>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QThread>
@@ -110,6 +111,8 @@ Session typeWhileDrafting(const QString &folder)
     window.show();
     auto *remarks = window.findChild<QTextEdit *>(QStringLiteral("remarks"));
     remarks->setFocus();
+    // Only an editor in view is painted.
+    window.findChild<QScrollArea *>(QStringLiteral("formScroll"))->ensureWidgetVisible(remarks);
     QCoreApplication::processEvents();
     Session session;
     QObject::connect(window.findChild<WorkModel *>(), &WorkModel::draftWritten, [&] { ++session.drafts; });

@@ -407,10 +407,11 @@ QString unwritableFolderNotice(const QString &folder)
     const QString reason = folderWriteTrouble(folder);
     if (reason.isEmpty())
         return {};
-    return QStringLiteral("这个文件夹不能写入（%1），提交的资料和草稿都无法保存在这里：%2\n"
+    return QStringLiteral("这个文件夹不能写入，提交的资料和草稿都无法保存在这里：%1\n原因：%2。填写、导出 PDF "
+                          "和打印照常可用。\n"
                           "This folder cannot be written, so neither submit nor drafts can be saved here. "
-                          "填写、导出 PDF 和打印照常可用。Filling in, export and print still work.\n")
-               .arg(reason, QDir::toNativeSeparators(QDir::cleanPath(folder)))
+                          "Filling in, export and print still work.\n")
+               .arg(QDir::toNativeSeparators(QDir::cleanPath(folder)), reason)
            + unwritableFolderAdvice();
 }
 
