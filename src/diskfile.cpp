@@ -4,10 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QSaveFile>
 #include <QTemporaryFile>
-
-#include <mutex>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -105,7 +104,7 @@ QString qtReadOnlyFileText(const QString &systemText)
 
 #ifdef Q_OS_WIN
 
-// NTFS records a rename in its journal; there is no folder to sync.
+// Windows offers programs no sync of a folder; the rename is the file system's to keep.
 void syncFolderOf(const QString &) {}
 
 // 0, or the system's error code.
@@ -160,20 +159,24 @@ class OwnerOnlyCreation
 {
 public:
     OwnerOnlyCreation()
-        : turn(mutex())
-        , previous(umask(077))
-    {}
-    ~OwnerOnlyCreation() { umask(previous); }
+    {
+        mutex().lock();
+        previous = umask(077);
+    }
+    ~OwnerOnlyCreation()
+    {
+        umask(previous);
+        mutex().unlock();
+    }
     OwnerOnlyCreation(const OwnerOnlyCreation &) = delete;
     OwnerOnlyCreation &operator=(const OwnerOnlyCreation &) = delete;
 
 private:
-    static std::mutex &mutex()
+    static QMutex &mutex()
     {
-        static std::mutex one;
+        static QMutex one;
         return one;
     }
-    std::lock_guard<std::mutex> turn;
     mode_t previous;
 };
 
