@@ -7,6 +7,9 @@
 //                 a USB stick or a network share;
 //                 grow: the first fstat of a file appends HKFAULT_GROW bytes to it
 //                 after reporting its size; denied: creating a file fails with EACCES
+//   HKFAULT_SYNCLOG  a file outside the folder; each fsync or fdatasync of a
+//                 file in the folder, or of the folder itself, adds a line
+//                 "<call> <path>" once it has returned
 //   HKFAULT_LOG   a file outside the folder; each file created in the folder
 //                 adds a line "<permission bits in octal> <path>" as they were
 //                 when it was created
@@ -113,6 +116,18 @@ bool failsWith(int fd, const char *fault, int error = EIO)
     return true;
 }
 
+void logSync(const char *call, int fd)
+{
+    const char *log = getenv("HKFAULT_SYNCLOG");
+    char path[4096];
+    if (!log || !pathOf(fd, path) || !inFolder(path, true))
+        return;
+    if (FILE *out = fopen(log, "a")) {
+        fprintf(out, "%s %s\n", call, path);
+        fclose(out);
+    }
+}
+
 // The folder's own sync, after a rename, is slowed too.
 void slowSync(int fd)
 {
@@ -194,7 +209,9 @@ int fsync(int fd)
     if (failsWith(fd, "fsync"))
         return -1;
     slowSync(fd);
-    return real<int (*)(int)>("fsync")(fd);
+    const int result = real<int (*)(int)>("fsync")(fd);
+    logSync("fsync", fd);
+    return result;
 }
 
 int fdatasync(int fd)
@@ -202,7 +219,9 @@ int fdatasync(int fd)
     if (failsWith(fd, "fsync"))
         return -1;
     slowSync(fd);
-    return real<int (*)(int)>("fdatasync")(fd);
+    const int result = real<int (*)(int)>("fdatasync")(fd);
+    logSync("fdatasync", fd);
+    return result;
 }
 
 int close(int fd)

@@ -417,7 +417,7 @@ QString unwritableFolderNotice(const QString &folder)
 
 QString draftTroubleNotice(const QString &trouble)
 {
-    return QStringLiteral("草稿无法保存：程序意外结束时，尚未提交的内容会丢失。"
+    return QStringLiteral("草稿无法保存：程序意外结束时，尚未提交的内容会丢失。\n"
                           "The draft cannot be saved: if the program ends unexpectedly, unsubmitted work is lost.\n")
            + trouble;
 }

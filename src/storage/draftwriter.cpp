@@ -103,14 +103,14 @@ QString draftPathTrouble(const QString &path)
     case PathKind::File:
         return {};
     case PathKind::Link:
-        what = QStringLiteral("这是一个链接，不是普通文件；草稿不会写进它指向的文件。"
+        what = QStringLiteral("这是一个链接，不是普通文件；草稿不会写进它指向的文件。\n"
                               "This is a link, not a plain file; the draft is not written through it.");
         break;
     case PathKind::Folder:
-        what = QStringLiteral("这是一个文件夹，不是文件。This is a folder, not a file.");
+        what = QStringLiteral("这是一个文件夹，不是文件。\nThis is a folder, not a file.");
         break;
     case PathKind::Other:
-        what = QStringLiteral("这不是普通文件（可能是管道或设备）。This is not a plain file (a pipe or a device).");
+        what = QStringLiteral("这不是普通文件（可能是管道或设备）。\nThis is not a plain file (a pipe or a device).");
         break;
     }
     return QStringLiteral("草稿的位置上有别的东西：%1\n%2").arg(QDir::toNativeSeparators(path), what);
