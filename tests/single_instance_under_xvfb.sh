@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # One window per program folder, with the real program under Xvfb and openbox:
 # a second start on a folder ends at once and brings that folder's window to
-# the front, also with another TMPDIR and through a bind mount; a start on
+# the front, also with another TMPDIR, through a bind mount and on a folder
+# mounted read-only, whose window opens without a lock; a start on
 # another folder opens a window of its own; after the holder is killed with
 # SIGKILL, also in a pid namespace of its own where the next start gets the
 # same process id, its lock is taken over; a lock held by a live program that
@@ -35,7 +36,7 @@ fail() {
     exit 1
 }
 
-for folder in a b c d e elsewhere; do mkdir "$tmp/$folder" && cp "$program" "$tmp/$folder/"; done
+for folder in a b c d e f elsewhere; do mkdir "$tmp/$folder" && cp "$program" "$tmp/$folder/"; done
 ln -s a "$tmp/alias"
 
 # Windows titled $1 with the pid of the process that owns each: "id pid" lines.
@@ -121,8 +122,21 @@ if unshare --mount true 2>/dev/null; then
     second_start unshare --mount sh -c 'mount --bind "$1" "$2" && exec "$2/$3"' sh "$tmp/a" "$tmp/bound" "$name"
     wait_active "$first_window" "after a second start through a bind mount"
     rmdir "$tmp/bound"
+    # A folder that cannot be written (mounted read-only) opens the form, and
+    # its socket alone keeps it to one window.
+    # shellcheck disable=SC2016
+    readonly_start='mount --bind -o ro "$1" "$1" && cd "$2" && exec "$1/$3"'
+    (exec unshare --mount sh -c "$readonly_start" sh "$tmp/f" "$tmp/elsewhere" "$name") >>"$tmp/program.log" 2>&1 &
+    unwritable=$!
+    unwritable_window=$(window_of "Wendrel App" "$unwritable")
+    [ ! -e "$tmp/f/hk_app_data.json.lock" ] || fail "a lock in the read-only folder"
+    second_start unshare --mount sh -c "$readonly_start" sh "$tmp/f" "$tmp/elsewhere" "$name"
+    wait_active "$unwritable_window" "after a second start on the read-only folder"
+    kill -TERM "$unwritable"
+    await_end "$unwritable" "the window on the read-only folder"
+    echo "a read-only folder: the window, and a second start handed over to it"
 else
-    echo "SKIPPED: a second start through a bind mount (no mount namespace here)"
+    echo "SKIPPED: a second start through a bind mount, a read-only folder (no mount namespace here)"
 fi
 
 kill -KILL "$first"
