@@ -39,6 +39,7 @@ private:
     QStringList told;     // what the model asked the window to show, in order
     QString offeredDraft; // name_en of the draft offered at the last start, "-" for none
     bool importAnswer = true;
+    bool clearAnswer = true;
 };
 
 void TestWorkModel::init()
@@ -85,6 +86,10 @@ void TestWorkModel::start(bool restore)
         told << (loss == WorkModel::Loss::Redo ? "import loses redo" : "import replaces the form");
         return importAnswer;
     };
+    questions.mayClear = [this] {
+        told << "clear loses redo";
+        return clearAnswer;
+    };
     model->setQuestions(questions);
     model->startUp();
 }
@@ -111,8 +116,8 @@ QString TestWorkModel::member(const QString &path, const QString &key) const
 // "name_en=A" a hand edit that leaves the cursor at the end, "move=name_en"
 // the cursor moved in it, "leave" the focus leaves the field, "pause" a pause
 // in the typing, "sync" the draft's wait has passed, "elsewhere=B" another
-// program writes the file; "import" answers yes to any question of Import's,
-// "cancelled-import" no.
+// program writes the file; "import" and "clear" answer yes to any question
+// they ask, "cancelled-import" and "cancelled-clear" no.
 void TestWorkModel::run(const QString &event)
 {
     const QString arg = event.section('=', 1);
@@ -128,7 +133,8 @@ void TestWorkModel::run(const QString &event)
         model->visitEnded();
     } else if (event == "pause") {
         QTest::qSleep(80);
-    } else if (event == "clear") {
+    } else if (event == "clear" || event == "cancelled-clear") {
+        clearAnswer = event == "clear";
         model->cleared([this] {
             for (QString &text : form)
                 text.clear();
@@ -188,6 +194,8 @@ void TestWorkModel::eventOrders_data()
     row("typing after the session's end asks again","name_en=A session-ends name_en=AB","AB",    true,  "form", true,  "Filed", "A", "A");
     row("clear after typing: undo holds it",       "name_en=A clear sync",              "",      true,  "-",    true,  "Filed", "A", "A");
     row("clear of the loaded form",                "clear sync",                        "",      false, "-",    true,  "Filed", "-", "-");
+    row("clear over work in redo, cancelled",      "name_en=A undo cancelled-clear sync", "Filed", true, "redo", true,  "Filed", "A", "A");
+    row("clear over work in redo, accepted",       "name_en=A undo clear sync",         "",      false, "-",    true,  "Filed", "-", "-");
     row("undo of the clear",                       "name_en=A clear undo",              "A",     true,  "form", true,  "Filed", "-", "-");
     row("typing undone: redo holds it",            "name_en=A leave undo sync",         "Filed", true,  "redo", true,  "Filed", "A", "A");
     row("undone without leaving the field",        "name_en=A undo sync",               "Filed", true,  "redo", true,  "Filed", "A", "A");

@@ -124,6 +124,7 @@ void MainWindow::askThroughPrompts()
                             choices)
                == 0;
     };
+    questions.mayClear = [this] { return askBeforeLosing(QStringLiteral("清空")); };
     questions.filled = [this] { marks->clearAll(); };
     work->setQuestions(std::move(questions));
 }

@@ -183,6 +183,8 @@ void WorkModel::importDataFile()
 
 void WorkModel::cleared(const std::function<void()> &clear)
 {
+    if (redoHoldsWork() && !(ask.mayClear && ask.mayClear()))
+        return;
     replace(QStringLiteral("清空"), clear);
     unworked.append(shown.trimmed());
 }

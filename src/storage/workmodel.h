@@ -52,6 +52,7 @@ FormRecord recordOf(const FormSnapshot &values);
 /// | typing, undo (in the field or not)      | yes          | redo        | the typing       |
 /// | typing, undo, more typing               | yes          | form        | the new typing   |
 /// | typing, Clear                           | yes          | no          | the typing       |
+/// | typing, undo, Clear (it asks first)     | yes          | no          | the typing       |
 /// | typing, Import                          | yes          | no          | the typing       |
 /// | typing, undo, Import accepted           | no           | no          | none             |
 /// | typing, submit                          | no           | no          | none             |
@@ -98,6 +99,8 @@ public:
         std::function<void()> nothingToImport;
         /// Import would lose what loss names: true goes ahead.
         std::function<bool(Loss loss)> mayImport;
+        /// Clear would drop a step that only redo reaches and that holds work: true goes ahead.
+        std::function<bool()> mayClear;
         /// The form was filled from a file.
         std::function<void()> filled;
     };
@@ -133,7 +136,8 @@ public:
     /// The Import button: asks where work would be lost, then fills the form
     /// from the data file as one step.
     void importDataFile();
-    /// An undoable Clear; clear resets the editors.
+    /// The Clear button: asks where work would be lost, then clear resets
+    /// the editors as one step.
     void cleared(const std::function<void()> &clear);
     /// A hand edit of the field key; cursor is the text cursor after it, or
     /// -1 for an editor without one. Costs one read of the field per edit.
