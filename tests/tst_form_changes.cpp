@@ -329,28 +329,54 @@ void TestFormChanges::closing()
 
 void TestFormChanges::importAsksBeforeReplacingTyping_data()
 {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("undone"); // the typing undone first: it lives only in redo
     QTest::addColumn<int>("answer");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("import") << 0 << "Filed Name";
-    QTest::newRow("cancel") << 1 << "Typed";
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("choices");
+    const QStringList replace{"导入", "取消"};
+    QTest::newRow("import") << "导入简历" << false << 0 << "Filed Name"
+                            << "导入简历" << replace;
+    QTest::newRow("cancel") << "导入简历" << false << 1 << "Typed"
+                            << "导入简历" << replace;
+    // Import, or Clear, would drop the step for good: the question closing asks.
+    QTest::newRow("work in redo, import") << "导入简历" << true << 0 << "Filed Name"
+                                          << "尚未提交" << QStringList{"不提交，导入", "取消"};
+    QTest::newRow("work in redo, import cancelled") << "导入简历" << true << 1 << ""
+                                                    << "尚未提交" << QStringList{"不提交，导入", "取消"};
+    QTest::newRow("work in redo, clear cancelled") << "清空" << true << 1 << ""
+                                                   << "尚未提交" << QStringList{"不提交，清空", "取消"};
 }
 
 void TestFormChanges::importAsksBeforeReplacingTyping()
 {
+    QFETCH(QString, action);
+    QFETCH(bool, undone);
     QFETCH(int, answer);
     QFETCH(QString, expected);
+    QFETCH(QString, title);
+    QFETCH(QStringList, choices);
     writeFile(R"({"name_en": "Filed Name"})");
     window = newWindow();
     auto *name = window->findChild<QLineEdit *>("name_en");
+    name->setFocus();
     name->clear();
     QTest::keyClicks(name, "Typed");
+    if (undone)
+        QTest::keySequence(name, QKeySequence::Undo);
     answers << answer;
-    button(*window, "导入简历")->click();
+    button(*window, action)->click();
     QCOMPARE(asked.size(), 1);
-    QCOMPARE(asked[0].title, QStringLiteral("导入简历"));
-    QCOMPARE(asked[0].choices, QStringList({"导入", "取消"}));
+    QCOMPARE(asked[0].title, title);
+    QCOMPARE(asked[0].choices, choices);
     QCOMPARE(window->_get("name_en"), expected);
     QVERIFY(shown.isEmpty());
+    // Declined, the typing is still a step ahead.
+    if (undone && answer == 1) {
+        button(*window, "重做")->click();
+        QCOMPARE(window->_get("name_en"), QStringLiteral("Typed"));
+    }
 
     // The imported form has no unsubmitted changes: the next import asks nothing.
     if (answer == 0) {

@@ -96,7 +96,7 @@ void WorkModel::startUp()
     // question comes before the data file's boxes.
     FormRecord drafted;
     bool restoring = false;
-    if (QFileInfo::exists(draft)) {
+    if (draftOnDisk()) {
         const FileRead got = readFile(draft);
         if (got.state != FileRead::Read) {
             const QString aside = setDraftAside();
@@ -326,7 +326,7 @@ void WorkModel::syncDraft()
         return;
     }
     const FormSnapshot values = work.trimmed();
-    if (values == drafted && QFileInfo::exists(draft))
+    if (values == drafted && draftOnDisk())
         return;
     if (writeDraft(serializeRecord(recordOf(values)))) {
         drafted = values;
@@ -449,6 +449,11 @@ void WorkModel::changed()
         draftTimer.start();
 }
 
+bool WorkModel::draftOnDisk() const
+{
+    return QFileInfo::exists(draft);
+}
+
 bool WorkModel::writeDraft(const QByteArray &bytes)
 {
     return writeDataFile(draft, bytes, nullptr);
@@ -457,7 +462,7 @@ bool WorkModel::writeDraft(const QByteArray &bytes)
 void WorkModel::removeDraft()
 {
     drafted = FormSnapshot();
-    if (QFileInfo::exists(draft))
+    if (draftOnDisk())
         QFile::remove(draft);
 }
 

@@ -225,6 +225,7 @@ private:
     void changed();
 
     // The draft's file work, kept here alone.
+    bool draftOnDisk() const;
     bool writeDraft(const QByteArray &bytes);
     void removeDraft();
     /// Moves the draft to a dated name beside the data file; that path, or empty.
