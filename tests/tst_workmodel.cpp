@@ -186,8 +186,9 @@ void TestWorkModel::eventOrders_data()
     row("typed and typed back: undo holds it",     "name_en=A name_en=Filed sync",      "Filed", true,  "-",    true,  "Filed", "A", "A");
     row("typed back in one run: nothing to hold",  "name_en=Filex name_en=Filed sync",  "Filed", false, "-",    true,  "Filed", "-", "-");
     row("submit removes the draft",                "name_en=A sync submit",             "A",     false, "-",    true,  "A",     "-", "-");
-    row("submit, undo: the file's form again",     "name_en=A submit undo sync",        "Filed", false, "-",    true,  "A",     "-", "-");
-    row("a step before the submit still counts",   "name_en=A clear name_en=B submit sync", "B", true,  "-",    true,  "B",     "A", "A");
+    row("submit ends the steps",                   "name_en=A submit undo sync",        "A",     false, "-",    true,  "A",     "-", "-");
+    row("submit ends the steps that hold work too","name_en=A clear name_en=B submit sync", "B", false, "-",    true,  "B",     "-", "-");
+    row("typing back to the form loaded before a submit", "name_en=A submit name_en=Filed", "Filed", true, "form", true, "A",  "-", "-");
     row("close without submitting removes it",     "name_en=A sync discard",            "A",     false, "form", true,  "Filed", "-", "-");
     row("closed with nothing to lose",             "name_en=Filex name_en=Filed close", "Filed", false, "-",    true,  "Filed", "-", "-");
     row("session ends without a question",         "name_en=A session-ends",            "A",     false, "form", true,  "Filed", "A", "A");

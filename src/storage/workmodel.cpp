@@ -128,7 +128,7 @@ void WorkModel::startUp()
         if (ask.filled)
             ask.filled();
         shown = read();
-        unworked = {shown.trimmed()};
+        unworked.append(shown.trimmed());
         file.remember(got.bytes);
         const QList<UnshownValue> unshown = unshownValues(got.record);
         if (!unshown.isEmpty() && ask.unshown)
@@ -228,8 +228,12 @@ void WorkModel::submitted(const QByteArray &bytes)
 {
     endRun();
     shown = read();
-    unworked.append(shown.trimmed());
+    // The file now holds this form. The forms between runs of typing before
+    // it would all count as work if undo could still reach them, and closing
+    // would ask after every submit: the steps end here.
+    unworked = {unworked.first(), shown.trimmed()};
     file.remember(bytes);
+    forget();
     phase = Phase::Open;
     syncDraft();
 }

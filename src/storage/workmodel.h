@@ -26,8 +26,9 @@ FormRecord recordOf(const FormSnapshot &values);
 ///
 /// What it holds:
 /// - unworked: the forms that hold no work (trimmed values): the fresh form,
-///   every cleared form, every form loaded, imported or submitted. Any other
-///   form is the applicant's unsubmitted work.
+///   every cleared form, the form loaded and every form imported since the
+///   last submit, and the submitted one. Any other form is the applicant's
+///   unsubmitted work. A submit ends the steps.
 /// - steps and position: the history; steps before position are done. Each
 ///   step holds the whole form before and after it.
 /// - run: the typing run that the next edit of the same kind in the same
@@ -56,7 +57,7 @@ FormRecord recordOf(const FormSnapshot &values);
 /// | typing, Import                          | yes          | no          | the typing       |
 /// | typing, undo, Import accepted           | no           | no          | none             |
 /// | typing, submit                          | no           | no          | none             |
-/// | typing, Clear, typing, submit           | yes          | no          | the first typing |
+/// | typing, Clear, typing, submit           | no           | no          | none             |
 /// | typing, 不提交，关闭                      | no           | form        | none             |
 /// | typing, the session ends unasked        | no           | form        | the typing       |
 ///
@@ -237,7 +238,7 @@ private:
     FormSnapshot::Writer put;
     Questions ask;
     DataFileWatch file;
-    QList<FormSnapshot> unworked; // values
+    QList<FormSnapshot> unworked; // values; the fresh form first
     FormSnapshot shown;           // contents as last seen
     QList<Step> steps;
     int position = 0;
