@@ -34,8 +34,8 @@ FormRecord recordOf(const FormSnapshot &values);
 /// - run: the typing run that the next edit of the same kind in the same
 ///   field joins, if any; it is always the last done step.
 /// - phase: Starting while the window is built (a fill is a load, not an
-///   Import), Open, or Settled once closing has decided the draft's fate;
-///   any change opens the session again.
+///   Import), Open, or Settled once closing or the session's end has
+///   decided the draft's fate; any change opens the session again.
 ///
 /// A run of typing ends when the field is left, after a pause of about a
 /// second, when typing turns into deleting or back, when the cursor is
@@ -53,9 +53,10 @@ FormRecord recordOf(const FormSnapshot &values);
 /// | typing, undo (in the field or not)      | yes          | redo        | the typing       |
 /// | typing, undo, more typing               | yes          | form        | the new typing   |
 /// | typing, Clear                           | yes          | no          | the typing       |
-/// | typing, undo, Clear (it asks first)     | yes          | no          | the typing       |
+/// | typing, undo, Clear declined (it asks)  | yes          | redo        | the typing       |
+/// | typing, undo, Clear accepted            | no           | no          | none             |
 /// | typing, Import                          | yes          | no          | the typing       |
-/// | typing, undo, Import accepted           | no           | no          | none             |
+/// | typing, undo, Import accepted (it asks) | no           | no          | none             |
 /// | typing, submit                          | no           | no          | none             |
 /// | typing, Clear, typing, submit           | no           | no          | none             |
 /// | typing, 不提交，关闭                      | no           | form        | none             |
