@@ -348,6 +348,7 @@ void TestWorkModel::draftAtStart()
     start(restore);
     QCOMPARE(this->told, told);
     QCOMPARE(form.value("name_en"), shows);
+    model->draftWriter().finish();
     QCOMPARE(QFile::exists(model->draftFile()), draftStays);
     const QStringList aside = QDir(dir->path()).entryList({"hk_app_data.draft-*.json"}, QDir::Files);
     QCOMPARE(aside.size(), keptAside ? 1 : 0);
