@@ -78,7 +78,7 @@ void Draft_WriteFilled(benchmark::State &state)
     WorkModel work(
         dir.filePath(QStringLiteral("hk_app_data.json")), [&](const QString &key) { return form.value(key); },
         [&](const QString &key, const QString &text) { form[key] = text; });
-    work.started();
+    work.startUp();
     const FormRecord filled = filledForm();
     for (const auto &[key, value] : filled)
         form[key] = value;
