@@ -736,6 +736,10 @@ void TestControls::dialogsInTheTheme_data()
 void TestControls::dialogsInTheTheme()
 {
     QFETCH(QString, dialog);
+#ifdef Q_OS_WIN
+    if (dialog != QLatin1String("message"))
+        QSKIP("Windows' own file and print dialogs draw themselves.");
+#endif
     QStringList problems;
     QTimer::singleShot(0, this, [&] {
         auto *shown = qobject_cast<QDialog *>(QApplication::activeModalWidget());
@@ -795,6 +799,9 @@ void TestControls::printDialogIndicators()
     QFETCH(bool, focused);
     QFETCH(QColor, border);
     QFETCH(QColor, fill);
+#ifdef Q_OS_WIN
+    QSKIP("Windows' own print dialog draws itself.");
+#endif
     QPrinter printer;
     QPrintDialog ask(&printer, window.get());
     ask.setOption(QAbstractPrintDialog::PrintCurrentPage);
