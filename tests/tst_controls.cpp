@@ -822,11 +822,12 @@ void TestControls::printDialogIndicators()
     button->setAutoExclusive(false);
     button->setChecked(checked);
     button->setEnabled(enabled);
-    if (focused)
-        button->setFocus();
-    else
-        ask.findChild<QWidget *>(QStringLiteral("printers"))->setFocus();
-    QTRY_COMPARE(button->hasFocus(), focused);
+    QWidget *elsewhere = ask.findChild<QWidget *>(QStringLiteral("printers"));
+    // The window manager may still be activating the window of the last row and take the focus away.
+    const auto inFocusState = [&] {
+        (focused ? button : elsewhere)->setFocus();
+        return button->hasFocus() == focused;
+    };
 
     QStyleOptionButton option;
     option.initFrom(button);
@@ -835,7 +836,7 @@ void TestControls::printDialogIndicators()
         radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &option, button);
     // Just after a change of focus, grab() may come back empty.
     QPixmap grabbed;
-    QTRY_VERIFY((grabbed = button->grab(), !grabbed.isNull()));
+    QTRY_VERIFY(inFocusState() && (grabbed = button->grab(), !grabbed.isNull()) && button->hasFocus() == focused);
     const double scale = grabbed.devicePixelRatio();
     const QImage image = partOf(grabbed.toImage(), indicator, scale);
     const int side = image.width();
@@ -874,7 +875,8 @@ void TestControls::calendarStandsOnItsOwnPanel()
     QImage shot;
     int edge = 0;
     int windowBackground = 0;
-    for (const QDeadlineTimer painted(2000);; QTest::qWait(50)) {
+    // A loaded machine may take seconds for the first frame.
+    for (const QDeadlineTimer painted(5000);; QTest::qWait(50)) {
         shot = popup->screen()->grabWindow(popup->winId()).toImage();
         const int w = shot.width(), h = shot.height();
         edge = pixelsNear(shot.copy(0, 0, w, 1), QColor(BORDER)) + pixelsNear(shot.copy(0, h - 1, w, 1), QColor(BORDER))
@@ -889,6 +891,7 @@ void TestControls::calendarStandsOnItsOwnPanel()
     const QString shots = qEnvironmentVariable("HK_SHOTS_DIR");
     if (!shots.isEmpty())
         shot.save(QDir(shots).filePath(QStringLiteral("calendar.png")));
+    QVERIFY(popup->isVisible());
     QCOMPARE(edge, 2 * (shot.width() + shot.height()));
     QCOMPARE(windowBackground, 0);
 }
