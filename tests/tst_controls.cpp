@@ -342,6 +342,19 @@ QImage partOf(const QImage &grabbed, const QRect &rect, double scale)
     return grabbed.copy(QRectF(QPointF(rect.topLeft()) * scale, QSizeF(rect.size()) * scale).toRect());
 }
 
+// Pixels more red or green than blue: the theme has none but its red marks;
+// Qt's standard icons are olive, red and green.
+int warmPixels(const QImage &image)
+{
+    int warm = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            warm += qMax(c.red(), c.green()) - c.blue() > 20;
+        }
+    return warm;
+}
+
 int pixelsNear(const QImage &image, const QColor &colour)
 {
     int count = 0;
@@ -672,7 +685,7 @@ namespace {
 
 // Everything of a dialog that the theme must get right, read from the
 // screen where it can be: only the button that Enter presses is primary, no
-// button carries an icon (its olive or red pixels), the size grip leaves the
+// button carries an icon (warm pixels), the size grip leaves the
 // buttons alone and the file dialog's side bar shows its entries whole.
 QStringList dialogLookProblems(QDialog *dialog)
 {
@@ -699,12 +712,7 @@ QStringList dialogLookProblems(QDialog *dialog)
     for (QAbstractButton *button : buttons) {
         const QRect r(button->mapTo(dialog, QPoint(0, 0)), button->size());
         const QImage image = partOf(shot.toImage(), r, scale);
-        int warm = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) {
-                const QColor c = image.pixelColor(x, y);
-                warm += qMax(c.red(), c.green()) - c.blue() > 20;
-            }
+        const int warm = warmPixels(image);
         if (warm > 0)
             problems << QStringLiteral("%1: %2 pixels of an icon").arg(button->text()).arg(warm);
         if (grip && grip->isVisible() && grip->geometry().intersects(r))
@@ -894,6 +902,12 @@ void TestControls::calendarStandsOnItsOwnPanel()
     QVERIFY(popup->isVisible());
     QCOMPARE(edge, 2 * (shot.width() + shot.height()));
     QCOMPARE(windowBackground, 0);
+    // The month arrows in the theme's light grey, not Qt's green icons.
+    auto *bar = date->calendarWidget()->findChild<QWidget *>(QStringLiteral("qt_calendar_navigationbar"));
+    QVERIFY(bar);
+    const QImage barPixels
+        = partOf(shot, QRect(bar->mapTo(popup, QPoint(0, 0)), bar->size()), double(shot.width()) / popup->width());
+    QCOMPARE(warmPixels(barPixels), 0);
 }
 
 QTEST_MAIN(TestControls)

@@ -72,8 +72,8 @@ QScrollBar::add-page, QScrollBar::sub-page { background: #0d1117; }
 // in the window's colour, so that an unchecked one vanishes. The calendar
 // pop-up and its table would take the window's own background and run
 // into the form and the notes behind them; a panel with a border of its own
-// stands clear. The olive and red icons of the standard buttons belong to
-// another look.
+// stands clear. The olive and red icons of the standard buttons and the
+// calendar's green arrows belong to another look.
 const char PARTS_STYLE[] = R"(
 QCheckBox::indicator, QRadioButton::indicator {
     width: 14px; height: 14px; border: 1px solid #8b949e; background: #161b22;
@@ -97,6 +97,8 @@ QRadioButton::indicator:checked:disabled {
 QCalendarPopup { background: #30363d; }
 QCalendarWidget QWidget#qt_calendar_navigationbar { background: #161b22; }
 QCalendarWidget QToolButton { background: transparent; color: #e6edf3; }
+QCalendarWidget QToolButton#qt_calendar_prevmonth { qproperty-icon: url(:/theme/month-back.png); icon-size: 12px; }
+QCalendarWidget QToolButton#qt_calendar_nextmonth { qproperty-icon: url(:/theme/month-on.png); icon-size: 12px; }
 QCalendarWidget QAbstractItemView { background: #161b22; selection-background-color: #1f6feb; selection-color: white; }
 QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 0; }
 )";
