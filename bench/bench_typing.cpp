@@ -91,6 +91,8 @@ void Draft_WriteFilled(benchmark::State &state)
             // A draft is only written when the form differs from the last one.
             form[QStringLiteral("salary")] = (flip = !flip) ? QStringLiteral("25000") : QStringLiteral("26000");
             work.syncDraft();
+            // The write itself, on the draft's thread.
+            work.draftWriter().finish();
         });
     if (!QFile::exists(work.draftFile()))
         state.SkipWithError("no draft was written");

@@ -541,6 +541,7 @@ void TestFormChanges::draftAtStart()
     }
     QCOMPARE(window->_get("name_en"), shows);
     QCOMPARE(fileBytes(), filed);
+    window->findChild<WorkModel *>()->draftWriter().finish();
     QCOMPARE(QFile::exists(draftPath), answer == 0 || draft.endsWith("Dra"));
     if (answer == 0) {
         QCOMPARE(window->_get("school"), QStringLiteral("HKU"));
@@ -597,6 +598,7 @@ void TestFormChanges::sessionEnd()
              ends);
     QCOMPARE(interactionAsked, typed);
     QCOMPARE(asked.size(), answer >= 0 ? 1 : 0);
+    work->draftWriter().finish();
     QCOMPARE(QFile::exists(work->draftFile()), draftKept);
     QCOMPARE(fileBytes().contains("HKU"), answer == 0);
     // The session's end closes the window afterwards: no second question.

@@ -192,6 +192,7 @@ void TestWorkModel::eventOrders()
     QCOMPARE(model->closeMustAsk(), asks);
     QCOMPARE(model->dataFileChange() == DataFileWatch::Change::None, replaces);
     QCOMPARE(member(dataFile, "name_en"), inFile);
+    model->draftWriter().finish();
     QCOMPARE(member(model->draftFile(), "name_en"), inDraft);
 
     // A crash: the model goes without being told, and the program starts again.
@@ -204,6 +205,7 @@ void TestWorkModel::eventOrders()
         if (isOffered && m.first == "name_en")
             offeredName = m.second;
     QCOMPARE(offeredName, offered);
+    model->draftWriter().finish();
     if (!isOffered)
         QVERIFY2(!QFile::exists(model->draftFile()), "a draft that is not offered is removed");
     QCOMPARE(member(dataFile, "name_en"), inFile);
@@ -249,6 +251,7 @@ void TestWorkModel::draftIsWrittenOnceAfterTheFirstEdit()
     QTRY_VERIFY(!model->draftPending());
     const int settled = written.count();
     model->syncDraft();
+    model->draftWriter().finish();
     QCOMPARE(written.count(), settled);
     QCOMPARE(member(model->draftFile(), "remarks"), form["remarks"]);
 #ifdef Q_OS_UNIX

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QSessionManager>
 #include <QTimer>
 
@@ -27,8 +28,8 @@ bool MainWindow::submit()
     QString error;
     WriteFailure failure = WriteFailure::Other;
     if (!writeDataFile(DATA_FILE, bytes, &error, &failure)) {
-        if (failure == WriteFailure::FolderNotWritable)
-            error += QStringLiteral("\n\n") + unwritableFolderAdvice();
+        if (const QString advice = writeFailureAdvice(failure); !advice.isEmpty())
+            error += QStringLiteral("\n\n") + advice;
         Prompts::message(this, Prompts::Kind::Critical, QStringLiteral("提交失败"), error);
         return false;
     }
@@ -134,8 +135,49 @@ void MainWindow::fill(const FormRecord &record)
     }
 }
 
+QLabel *MainWindow::buildStorageNotice(QWidget *parent)
+{
+    storageNotice = new QLabel(parent);
+    storageNotice->setObjectName(QStringLiteral("storageNotice"));
+    storageNotice->setTextFormat(Qt::PlainText);
+    storageNotice->setWordWrap(true);
+    // The folder's path can be copied from it.
+    storageNotice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    storageNotice->setStyleSheet(QStringLiteral("background: #2d2208; color: #e3b341; border: 1px solid #9e6a03; "
+                                                "border-radius: 6px; padding: 6px 10px; font-size: 12px;"));
+    storageNotice->hide();
+    return storageNotice;
+}
+
+void MainWindow::watchStorage()
+{
+    folderNotice = unwritableFolderNotice(APP_DIR);
+    if (const QString trouble = draftPathTrouble(work->draftFile()); !trouble.isEmpty())
+        draftNotice = draftTroubleNotice(trouble);
+    connect(&work->draftWriter(), &DraftWriter::written, this, [this](const QString &, const QString &trouble) {
+        // A draft written shows that the folder takes files again.
+        if (trouble.isEmpty())
+            folderNotice.clear();
+        draftNotice = trouble.isEmpty() ? QString() : draftTroubleNotice(trouble);
+        showStorageNotice();
+    });
+    showStorageNotice();
+}
+
+void MainWindow::showStorageNotice()
+{
+    // The folder's notice says already that drafts cannot be saved.
+    const QString text = folderNotice.isEmpty() ? draftNotice : folderNotice;
+    storageNotice->setText(text);
+    storageNotice->setAccessibleName(text);
+    storageNotice->setVisible(!text.isEmpty());
+}
+
 bool MainWindow::offerDraft(FormRecord *draft)
 {
+    // A link, pipe or device at the draft's place is neither read nor replaced; the notice names it.
+    if (!draftPathTrouble(work->draftFile()).isEmpty())
+        return false;
     if (!work->draftToOffer(draft))
         return false;
     const QList<Prompts::Choice> choices = {
@@ -159,6 +201,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (!work->closeMustAsk() || askBeforeClosing()) {
         work->closed();
+        // The last draft is on the disk before the program ends.
+        work->draftWriter().finish();
         event->accept();
     } else {
         event->ignore();
@@ -214,6 +258,7 @@ bool MainWindow::endSession(const std::function<bool()> &allowsInteraction)
         return true;
     if (!allowsInteraction()) {
         work->keptForNextStart();
+        work->draftWriter().finish();
         return true;
     }
     return askBeforeClosing();

@@ -63,6 +63,12 @@ WorkModel::WorkModel(const QString &dataFile, FormSnapshot::Reader content, Form
     draftTimer.setSingleShot(true);
     draftTimer.setInterval(DRAFT_DELAY_MS);
     connect(&draftTimer, &QTimer::timeout, this, &WorkModel::syncDraft);
+    connect(&writer, &DraftWriter::written, this, [this](const QString &, const QString &trouble) {
+        if (trouble.isEmpty())
+            emit draftWritten();
+        else
+            drafted = FormSnapshot(); // the next sync tries again
+    });
 }
 
 WorkModel::Applying::Applying(WorkModel &model)
@@ -208,6 +214,7 @@ bool WorkModel::closeMustAsk() const
 
 bool WorkModel::draftToOffer(FormRecord *record)
 {
+    writer.finish();
     FormRecord drafted;
     if (!readRecord(draft, &drafted))
         return false;
@@ -277,10 +284,8 @@ void WorkModel::syncDraft()
     const FormSnapshot values = work.trimmed();
     if (values == drafted && QFileInfo::exists(draft))
         return;
-    if (writeDataFile(draft, serializeRecord(recordOf(values)), nullptr)) {
-        drafted = values;
-        emit draftWritten();
-    }
+    writer.write(draft, serializeRecord(recordOf(values)));
+    drafted = values;
 }
 
 FormSnapshot WorkModel::read() const
@@ -360,6 +365,5 @@ void WorkModel::changed()
 void WorkModel::removeDraft()
 {
     drafted = FormSnapshot();
-    if (QFileInfo::exists(draft))
-        QFile::remove(draft);
+    writer.remove(draft);
 }

@@ -3,6 +3,7 @@
 #include "form/formsnapshot.h"
 #include "storage/datafile.h"
 #include "storage/datafilewatch.h"
+#include "storage/draftwriter.h"
 
 #include <QList>
 #include <QObject>
@@ -34,6 +35,8 @@ public:
 
     /// The draft beside the data file.
     QString draftFile() const { return draft; }
+    /// Writes and removes the draft away from the window's thread.
+    DraftWriter &draftWriter() { return writer; }
     /// How long after an edit the draft is written; the first edit since the
     /// last write starts the wait, so that steady typing still gets a draft.
     void setDraftDelay(int milliseconds) { draftTimer.setInterval(milliseconds); }
@@ -150,5 +153,6 @@ private:
     bool applying = false;
     Settled settled = Settled::No;
     QTimer draftTimer;
-    FormSnapshot drafted; // values in the draft file; empty when there is none
+    FormSnapshot drafted; // values in the draft file, or on their way; empty when there is none
+    DraftWriter writer;
 };

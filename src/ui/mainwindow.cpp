@@ -36,6 +36,7 @@ MainWindow::MainWindow(const QString &appDir, QWidget *parent)
         DATA_FILE, [this](const QString &key) { return exactContent(key); },
         [this](const QString &key, const QString &text) { _set(key, text); }, this);
     _build_ui();
+    watchStorage();
     work->started();
     FormRecord draft;
     const bool restore = offerDraft(&draft);
@@ -75,6 +76,7 @@ void MainWindow::_build_ui()
     subtitle->ensurePolished();
     subtitle->setMinimumHeight(subtitle->fontMetrics().height());
     root->addWidget(subtitle);
+    root->addWidget(buildStorageNotice(central));
 
     auto *scroll = new QScrollArea(central);
     scroll->setObjectName(QStringLiteral("formScroll"));

@@ -10,6 +10,7 @@
 #include <functional>
 
 class FieldMarks;
+class QLabel;
 class PdfDocument;
 class WorkModel;
 
@@ -79,6 +80,11 @@ private:
     bool offerDraft(FormRecord *draft);
     /// Asks at log-off and shutdown as closing does.
     void followSession();
+    /// The notice at the top of the window while submit or drafts cannot be saved; hidden at first.
+    QLabel *buildStorageNotice(QWidget *parent);
+    /// Checks the folder now and follows the draft's writes from here on.
+    void watchStorage();
+    void showStorageNotice();
     /// Puts the record's members into their fields.
     void fill(const FormRecord &record);
     /// The trimmed values, as submit would write them.
@@ -89,6 +95,9 @@ private:
     QHash<QString, QWidget *> widgets;
     FieldMarks *marks = nullptr;
     WorkModel *work = nullptr;
+    QLabel *storageNotice = nullptr;
+    QString folderNotice;     // the folder could not be written at start
+    QString draftNotice;      // the last draft could not be written
     bool started = false;     // the constructor has ended: _load comes from the button
     QString lastExportFolder; // where the export's dialog opens next; empty until a name is chosen
 };
