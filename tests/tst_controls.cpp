@@ -555,9 +555,7 @@ void TestControls::tallWindowKeepsTheFormPacked()
     QTRY_COMPARE(window->height(), 3000);
     QWidget *lastBox = nullptr;
     for (QGroupBox *box : window->findChildren<QGroupBox *>()) {
-        // Messages wrap, so a box's height follows its width.
-        QCOMPARE(box->height(),
-                 box->hasHeightForWidth() ? box->heightForWidth(box->width()) : box->sizeHint().height());
+        QCOMPARE(box->height(), box->sizeHint().height());
         lastBox = box;
     }
     // The spare height lies below the last group, not between labels and editors.

@@ -456,15 +456,22 @@ void TestFieldMarks::marksMoveNoEditor()
             if (!message || message->text().isEmpty())
                 continue;
             QWidget *editor = window->findChild<QWidget *>(f.key);
-            QVERIFY2(message->height() >= message->heightForWidth(message->width()), qPrintable(f.key));
+            const QRect inside = message->contentsRect();
+            const QRect text = message->fontMetrics().boundingRect(QRect(0, 0, inside.width(), 100000),
+                                                                   Qt::TextWordWrap, message->text());
+            QVERIFY2(inside.height() >= text.height(), qPrintable(f.key));
             QVERIFY2(message->geometry().right() <= editor->geometry().right(), qPrintable(f.key));
             QVERIFY2(message->geometry().bottom() < message->parentWidget()->height(), qPrintable(f.key));
-            const bool fits = !message->text().contains('\n')
-                              && message->fontMetrics().horizontalAdvance(message->text()) < message->contentsRect().width();
-            if (fits)
-                QVERIFY2(message->height() == message->minimumHeight(), qPrintable(f.key));
-            else
+            const bool fits
+                = !message->text().contains('\n')
+                  && message->fontMetrics().horizontalAdvance(message->text()) < message->contentsRect().width();
+            const int twoLines = 2 * message->fontMetrics().lineSpacing();
+            if (fits) {
+                QVERIFY2(message->height() < twoLines, qPrintable(f.key));
+            } else {
+                QVERIFY2(message->height() >= twoLines, qPrintable(f.key));
                 ++wrapped;
+            }
         }
     };
     const QList<QRect> before = geometries();

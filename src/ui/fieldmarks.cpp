@@ -26,6 +26,61 @@ void setStyleProperty(QWidget *widget, const char *name, const char *value)
     widget->update();
 }
 
+// A message line that wraps inside its column, its height following its text
+// at the width the column gives it. It answers no height-for-width question:
+// asked of one widget, the layouts would ask it of the whole form, at every
+// start and resize.
+class MessageLine : public QLabel
+{
+public:
+    explicit MessageLine(QWidget *parent)
+        : QLabel(parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+
+    bool hasHeightForWidth() const override { return false; }
+
+    /// The height of one line, kept while the message is empty or fits on it.
+    void setLineHeight(int height)
+    {
+        m_lineHeight = height;
+        fitHeight();
+    }
+
+    void setMessage(const QString &message)
+    {
+        setText(message);
+        setToolTip(message);
+        fitHeight();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        fitHeight();
+    }
+
+private:
+    void fitHeight()
+    {
+        // Not heightForWidth: it never answers less than the height already fixed.
+        const int frame = height() - contentsRect().height();
+        const int textHeight
+            = fontMetrics()
+                  .boundingRect(QRect(0, 0, contentsRect().width(), QWIDGETSIZE_MAX), Qt::TextWordWrap, text())
+                  .height();
+        const int needed = text().isEmpty() ? m_lineHeight : qMax(m_lineHeight, textHeight + frame);
+        if (minimumHeight() != needed || maximumHeight() != needed)
+            setFixedHeight(needed);
+    }
+
+    int m_lineHeight = 0;
+};
+
 } // namespace
 
 FieldMarks::FieldMarks(FieldReader valueOf, QObject *parent)
@@ -43,15 +98,10 @@ void FieldMarks::addField(const QString &key, QWidget *editor, QBoxLayout *cellL
         // The line is there, empty, before any mark, so that a short message
         // coming or going never moves the fields while someone types. A longer
         // one wraps inside the column, read whole, rather than widening it.
-        auto *message = new QLabel(cellLayout->parentWidget());
+        auto *message = new MessageLine(cellLayout->parentWidget());
         message->setObjectName(QLatin1String(MESSAGE_NAME));
-        message->setTextFormat(Qt::PlainText);
-        message->setWordWrap(true);
-        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Minimum);
-        policy.setHeightForWidth(true);
-        message->setSizePolicy(policy);
         message->ensurePolished();
-        message->setMinimumHeight(message->fontMetrics().height() + 2);
+        message->setLineHeight(message->fontMetrics().height() + 2);
         cellLayout->addWidget(message);
         field.message = message;
     }
@@ -169,10 +219,8 @@ void FieldMarks::show(Field &field, bool marked)
     const QString text = !marked                ? field.hint
                          : field.hint.isEmpty() ? field.problem
                                                 : field.problem + QStringLiteral(" · ") + field.hint;
-    if (field.message->text() != text) {
-        field.message->setText(text);
-        field.message->setToolTip(text);
-    }
+    if (field.message->text() != text)
+        static_cast<MessageLine *>(field.message)->setMessage(text);
     setStyleProperty(field.message, "tone", marked ? "error" : text.isEmpty() ? "" : "hint");
     QStringList description{field.baseDescription};
     description << QString(text).replace(QLatin1Char('\n'), QStringLiteral(" · "));
