@@ -462,11 +462,9 @@ void TestFieldMarks::marksMoveNoEditor()
             QVERIFY2(inside.height() >= text.height(), qPrintable(f.key));
             QVERIFY2(message->geometry().right() <= editor->geometry().right(), qPrintable(f.key));
             QVERIFY2(message->geometry().bottom() < message->parentWidget()->height(), qPrintable(f.key));
-            const bool fits
-                = !message->text().contains('\n')
-                  && message->fontMetrics().horizontalAdvance(message->text()) < message->contentsRect().width();
+            // On one line as the label wraps it, or on several.
             const int twoLines = 2 * message->fontMetrics().lineSpacing();
-            if (fits) {
+            if (text.height() < twoLines) {
                 QVERIFY2(message->height() < twoLines, qPrintable(f.key));
             } else {
                 QVERIFY2(message->height() >= twoLines, qPrintable(f.key));
@@ -485,6 +483,8 @@ void TestFieldMarks::marksMoveNoEditor()
     QCOMPARE(markedKeys().size(), 6);
     const QList<QRect> marked = geometries();
     readWhole();
+    if (QTest::currentTestFailed())
+        return;
     if (wrapped == 0)
         QCOMPARE(marked, before);
     level("nationality", "hkid");
@@ -496,6 +496,8 @@ void TestFieldMarks::marksMoveNoEditor()
     QCOMPARE(messageLine("hkid")->text(), u8(HKID_CHECK_DIGIT_HINT));
     const QList<QRect> hinted = geometries();
     readWhole();
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(!mustWrap || wrapped > 0);
     if (wrapped == 0)
         QCOMPARE(hinted, before);
@@ -507,6 +509,8 @@ void TestFieldMarks::marksMoveNoEditor()
     QCOMPARE(markedKeys(), QStringList("phone"));
     geometries();
     readWhole();
+    if (QTest::currentTestFailed())
+        return;
     level("email", "phone");
 
     fillValid();
