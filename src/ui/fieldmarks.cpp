@@ -43,10 +43,13 @@ public:
 
     bool hasHeightForWidth() const override { return false; }
 
-    /// The height of one line, kept while the message is empty or fits on it.
-    void setLineHeight(int height)
+    /// Keeps the height of one line of Chinese and English, which the font
+    /// may set taller than its own, while the message is empty or fits on it.
+    void reserveOneLine()
     {
-        m_lineHeight = height;
+        const QRect mixed = fontMetrics().boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), Qt::TextWordWrap,
+                                                       QStringLiteral("中 Ag"));
+        m_lineHeight = qMax(fontMetrics().height(), mixed.height()) + 2;
         fitHeight();
     }
 
@@ -101,7 +104,7 @@ void FieldMarks::addField(const QString &key, QWidget *editor, QBoxLayout *cellL
         auto *message = new MessageLine(cellLayout->parentWidget());
         message->setObjectName(QLatin1String(MESSAGE_NAME));
         message->ensurePolished();
-        message->setLineHeight(message->fontMetrics().height() + 2);
+        message->reserveOneLine();
         cellLayout->addWidget(message);
         field.message = message;
     }
