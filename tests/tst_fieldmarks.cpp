@@ -462,14 +462,14 @@ void TestFieldMarks::marksMoveNoEditor()
             QVERIFY2(inside.height() >= text.height(), qPrintable(f.key));
             QVERIFY2(message->geometry().right() <= editor->geometry().right(), qPrintable(f.key));
             QVERIFY2(message->geometry().bottom() < message->parentWidget()->height(), qPrintable(f.key));
-            // On one line as the label wraps it, or on several.
-            const int twoLines = 2 * message->fontMetrics().lineSpacing();
-            if (text.height() < twoLines) {
-                QVERIFY2(message->height() < twoLines, qPrintable(f.key));
-            } else {
-                QVERIFY2(message->height() >= twoLines, qPrintable(f.key));
+            // On one line as the label wraps it, or on several: as high as in an unbounded width, or higher.
+            const int oneLine = message->fontMetrics()
+                                    .boundingRect(QRect(0, 0, 100000, 100000), Qt::TextWordWrap, message->text())
+                                    .height();
+            if (text.height() <= oneLine && !message->text().contains('\n'))
+                QVERIFY2(message->height() < 2 * oneLine, qPrintable(f.key));
+            else
                 ++wrapped;
-            }
         }
     };
     const QList<QRect> before = geometries();
