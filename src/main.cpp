@@ -1,3 +1,4 @@
+#include "ui/endrequest.h"
 #include "ui/mainwindow.h"
 #include "ui/screenfit.h"
 #include "ui/singleinstance.h"
@@ -5,16 +6,35 @@
 
 #include <QApplication>
 
+#include <cstdlib>
+
 int main(int argc, char *argv[])
 {
     prepareApplication();
     QApplication app(argc, argv);
     const QString appDir = setUpApplication(app);
     SingleInstance instance(appDir);
-    if (const auto outcome = instance.claimOrExplain(); outcome != SingleInstance::Outcome::First)
-        return outcome == SingleInstance::Outcome::Failed ? 1 : 0;
+    switch (instance.claimOrExplain()) {
+    case SingleInstance::Outcome::First:
+        break;
+    case SingleInstance::Outcome::Refused:
+        return 1;
+    default:
+        return 0;
+    }
 
+    // Ended by a signal, the program does what a log-off that allows no
+    // question does. It ends at once: a box that is open must not go on to
+    // act on an answer nobody gave.
+    MainWindow *ready = nullptr;
+    onEndRequest(&app, [&] {
+        if (ready)
+            ready->endSession([] { return false; });
+        instance.release();
+        std::_Exit(0);
+    });
     MainWindow window(appDir);
+    ready = &window;
     fitToScreen(&window, window.size());
     instance.raiseOnRequest(&window);
     window.show();

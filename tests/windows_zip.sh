@@ -5,9 +5,10 @@
 # program, with CR LF), export a PDF, restart (the form comes back: a second
 # export shows the same values; a second start on the folder ends and brings
 # the window back), and restart once more with msyh.ttf in the place of
-# msyh.ttc, as on Windows 7, for a third export. The window is driven with
-# xdotool. Before that, the zip as a download: its checksum, the licence and
-# notices, no debug sections, and the exe's version resource and manifest.
+# msyh.ttc, as on Windows 7, for a third export, the program killed before
+# and the Wine server ended. The window is driven with xdotool. Before that,
+# the zip as a download: its checksum, the licence and notices, no debug
+# sections, and the exe's version resource and manifest.
 #   tests/windows_zip.sh ZIP VERSION
 # Needs WINEPREFIX (a fresh prefix with the export font in its Fonts folder)
 # and DISPLAY (an X server without a window manager; one is started here).
@@ -189,9 +190,15 @@ for _ in $(seq 50); do [ "$(xdotool getactivewindow 2>/dev/null)" = "$main" ] &&
 [ "$(xdotool getactivewindow 2>/dev/null)" = "$main" ] || fail "after a second start the window is not active"
 echo "a second start on the same folder ended and brought the window back"
 export_pdf 'C:\users\second.pdf' second
-key alt+F4
+# Killed, and the Wine server ended with it: the next start mostly gets the
+# process id that the lock left behind names, and must open all the same.
+lock=$folder/hk_app_data.json.lock
+wine taskkill /f /im hkjobform.exe >/dev/null 2>&1 || true
 gone "Wendrel App"
+wineserver -k 2>/dev/null || true
 wineserver -w
+[ -s "$lock" ] || fail "the killed program left no lock"
+killed_pid=$(head -1 "$lock" | tr -d '\r')
 
 # Face 0 of the collection as a single font, made by fontTools, not by the
 # program. The python3 first on PATH (a virtualenv, say) may lack Debian's modules.
@@ -205,6 +212,7 @@ done
     "$fonts/msyh.ttc" "$fonts/msyh.ttf"
 rm "$fonts/msyh.ttc"
 start
+echo "killed, the Wine server ended, started again: the window opened (lock of process $killed_pid, now $(head -1 "$lock" | tr -d '\r'))"
 export_pdf 'C:\users\third.pdf' third
 key alt+F4
 gone "Wendrel App"

@@ -6,6 +6,8 @@
 
 #include <QMainWindow>
 
+#include <functional>
+
 class MainWindow : public QMainWindow
 {
 public:
@@ -14,4 +16,6 @@ public:
         setWindowTitle(QStringLiteral("Wendrel App"));
         resize(1280, 820);
     }
+
+    bool endSession(const std::function<bool()> &) { return true; }
 };
