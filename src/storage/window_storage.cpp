@@ -4,6 +4,7 @@
 #include "ui/fieldmarks.h"
 #include "ui/mainwindow.h"
 #include "ui/prompts.h"
+#include "ui/speech.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -106,9 +107,10 @@ void MainWindow::_load()
     }
     const auto fillFromFile = [this, &record] { fill(record); };
     // The form at start-up is nothing the user would want back.
-    if (started)
+    if (started) {
         work->imported(bytes, fillFromFile);
-    else
+        speech->imported();
+    } else
         work->loaded(bytes, fillFromFile);
     marks->clearAll();
     if (const QList<UnshownValue> unshown = unshownValues(record); !unshown.isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "form/hkidcheck.h"
 #include "form/schema.h"
+#include "ui/speech.h"
 
 #include <QBoxLayout>
 #include <QFocusEvent>
@@ -42,7 +43,7 @@ void FieldMarks::addField(const QString &key, QWidget *editor, QBoxLayout *cellL
         // The line is there, empty, before any mark, so that a message coming
         // or going never moves the fields while someone types. It takes no
         // width of its own either, or a long message could widen its column.
-        auto *message = new QLabel(cellLayout->parentWidget());
+        auto *message = new FieldNote(cellLayout->parentWidget());
         message->setObjectName(QLatin1String(MESSAGE_NAME));
         message->setTextFormat(Qt::PlainText);
         message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -95,7 +96,7 @@ bool FieldMarks::eventFilter(QObject *watched, QEvent *event)
             const QString problem = problemOf(*field->schema, value);
             if (!problem.isEmpty() && (m_refused || !value.isEmpty())) {
                 field->problem = problem;
-                refresh();
+                refresh(field);
             }
         }
     }
@@ -124,10 +125,10 @@ void FieldMarks::edited(Field &field)
         return;
     field.hint = hint;
     field.problem = problem;
-    refresh();
+    refresh(&field);
 }
 
-void FieldMarks::refresh()
+void FieldMarks::refresh(const Field *spoken)
 {
     bool first = true;
     for (Field &field : m_fields) {
@@ -143,6 +144,8 @@ void FieldMarks::refresh()
         if (field.message->text() != text) {
             field.message->setText(text);
             field.message->setToolTip(text);
+            if (&field == spoken && !text.isEmpty())
+                emit appeared(field.schema->key, text);
         }
         setStyleProperty(field.message, "tone", marked ? "error" : text.isEmpty() ? "" : "hint");
         QStringList description{field.baseDescription};

@@ -37,6 +37,10 @@ public:
     /// Removes every mark, as for a form nobody has yet tried to submit.
     void clearAll();
 
+signals:
+    /// A mark or hint came up on the field key as it was left or edited.
+    void appeared(const QString &key, const QString &text);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -53,7 +57,8 @@ private:
 
     Field *fieldOf(const QObject *editor);
     void edited(Field &field);
-    void refresh();
+    /// spoken: the field whose new message is told through appeared().
+    void refresh(const Field *spoken = nullptr);
 
     FieldReader m_valueOf;
     QList<Field> m_fields;

@@ -3,6 +3,7 @@
 #include "storage/workmodel.h"
 #include "ui/fieldmarks.h"
 #include "ui/keys.h"
+#include "ui/speech.h"
 #include "ui/theme.h"
 #include "ui/typeahead.h"
 #include "ui/undoshortcut.h"
@@ -30,8 +31,14 @@ MainWindow::MainWindow(const QString &appDir, QWidget *parent)
     , DATA_FILE(QDir(appDir).filePath(QStringLiteral("hk_app_data.json")))
 {
     setWindowTitle(QStringLiteral("Wendrel App"));
+    // The title bar keeps its fixed text; a screen reader reads what the window is beside it.
+    setAccessibleDescription(QStringLiteral("香港求职招聘申请表 · Job Application Form — Hong Kong"));
     resize(1280, 820);
     marks = new FieldMarks([this](const QString &key) { return _get(key); }, this);
+    speech = new Speech(this);
+    connect(marks, &FieldMarks::appeared, speech, [this](const QString &key, const QString &text) {
+        speech->say(widgets.value(key)->accessibleName() + QStringLiteral("：") + text);
+    });
     work = new WorkModel(
         DATA_FILE, [this](const QString &key) { return exactContent(key); },
         [this](const QString &key, const QString &text) { _set(key, text); }, this);
@@ -162,6 +169,14 @@ void MainWindow::_build_ui()
     }
 
     const UndoShortcuts undoKeys = addWindowUndoShortcuts(this, widgets.values());
+    // Before the model's own connections, which take the step.
+    const auto sayUndo = [this] { speech->undone(work->undoText()); };
+    const auto sayRedo = [this] { speech->redone(work->redoText()); };
+    connect(undoKeys.undo, &QShortcut::activated, speech, sayUndo);
+    connect(undo, &QPushButton::clicked, speech, sayUndo);
+    for (QShortcut *keys : undoKeys.redo)
+        connect(keys, &QShortcut::activated, speech, sayRedo);
+    connect(redo, &QPushButton::clicked, speech, sayRedo);
     connect(undoKeys.undo, &QShortcut::activated, work, &WorkModel::undo);
     connect(undo, &QPushButton::clicked, work, &WorkModel::undo);
     for (QShortcut *keys : undoKeys.redo)
@@ -269,7 +284,10 @@ QWidget *MainWindow::_make_field(const QString &key, const QString &zh, const QS
     const QString star = req ? QStringLiteral("<span style=\"color:#f85149\">*</span> ") : QString();
     zhLabel->setText(rich ? star + zh.toHtmlEscaped() : zh);
     zhLabel->setStyleSheet(QStringLiteral("color: #e6edf3; font-size: 13px; font-weight: 600;"));
-    auto *enLabel = new QLabel(en, cell);
+    // Named once it is a FieldNote: a text set in QLabel's constructor makes its accessible interface as a plain
+    // label's.
+    auto *enLabel = new FieldNote(cell);
+    enLabel->setText(en);
     enLabel->setTextFormat(Qt::PlainText);
     enLabel->setStyleSheet(QStringLiteral("color: #8b949e; font-size: 10px;"));
 
@@ -299,6 +317,7 @@ QWidget *MainWindow::_make_field(const QString &key, const QString &zh, const QS
         combo->setCurrentIndex(0);
         combo->setFixedHeight(40);
         findOptionsByWord(combo);
+        speech->followChoice(combo);
         editor = combo;
         break;
     }

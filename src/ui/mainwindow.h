@@ -11,6 +11,7 @@
 
 class FieldMarks;
 class PdfDocument;
+class Speech;
 class WorkModel;
 
 class MainWindow : public QMainWindow
@@ -88,6 +89,7 @@ private:
 
     QHash<QString, QWidget *> widgets;
     FieldMarks *marks = nullptr;
+    Speech *speech = nullptr;
     WorkModel *work = nullptr;
     bool started = false;     // the constructor has ended: _load comes from the button
     QString lastExportFolder; // where the export's dialog opens next; empty until a name is chosen
