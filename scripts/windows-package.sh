@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Packs the cross-built program as a portable zip: one folder holding the
 # program, the DLLs it imports that Windows does not have, the Qt plugins it
-# loads, Qt's Chinese catalogue and a short read-me.
+# loads, Qt's Chinese catalogue, a short read-me, the licence and the
+# third-party notices; SHA256SUMS beside the zip lets a user check it.
 #   scripts/windows-package.sh PROGRAM.exe QT_DIR OUT.zip DLL_DIR...
 # A DLL is shipped when it lies in QT_DIR/bin or one of the DLL_DIRs;
 # any other import is the system's own.
@@ -17,7 +18,10 @@ stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 folder=$stage/hkjobform
 mkdir -p "$folder"
-cp "$program" "$folder/"
+# Every program file goes in without debug sections or symbols: the GCC
+# runtime DLLs carry 24 MB of them. Qt's own DLLs come stripped already.
+ship() { x86_64-w64-mingw32-strip -o "$2" "$1"; }
+ship "$program" "$folder/$(basename "$program")"
 
 # The plugins the program loads: the platform, the native style, and the
 # printer support once the program links Qt's print support.
@@ -28,7 +32,7 @@ if imports "$program" | grep -qix 'Qt5PrintSupport.dll'; then
 fi
 for plugin in "${plugins[@]}"; do
     mkdir -p "$folder/$(dirname "$plugin")"
-    cp "$qt/plugins/$plugin" "$folder/$plugin"
+    ship "$qt/plugins/$plugin" "$folder/$plugin"
 done
 
 # Every import of every shipped file, as a deployment tool walks them.
@@ -45,7 +49,7 @@ while [ ${#queue[@]} -gt 0 ]; do
         for dir in "${dll_dirs[@]}"; do
             found=$(find "$dir" -maxdepth 1 -iname "$dll" -print -quit)
             if [ -n "$found" ]; then
-                cp "$found" "$folder/"
+                ship "$found" "$folder/$(basename "$found")"
                 queue+=("$folder/$(basename "$found")")
                 break
             fi
@@ -57,14 +61,18 @@ done
 mkdir -p "$folder/translations"
 cp "$qt/translations/qtbase_zh_CN.qm" "$folder/translations/"
 
-# Read-me with Windows line breaks and a UTF-8 byte-order mark, for Notepad:
-# without the mark, older versions read it in the local code page.
-{
+# Texts with Windows line breaks and a UTF-8 byte-order mark, for Notepad:
+# without the mark, older versions read them in the local code page.
+notepad_text() {
     printf '\xef\xbb\xbf'
-    sed 's/$/\r/' "$here/scripts/windows-readme.txt"
-} >"$folder/README.txt"
+    sed 's/$/\r/' "$1"
+}
+notepad_text "$here/scripts/windows-readme.txt" >"$folder/README.txt"
+notepad_text "$here/LICENSE" >"$folder/LICENSE.txt"
+notepad_text "$here/THIRD-PARTY-NOTICES.txt" >"$folder/THIRD-PARTY-NOTICES.txt"
 
 rm -f "$zip_out"
 (cd "$stage" && zip -qr -9 "$zip_out" hkjobform)
-echo "$zip_out: $(du -k "$zip_out" | cut -f1) KB"
+(cd "$(dirname "$zip_out")" && sha256sum "$(basename "$zip_out")" >SHA256SUMS)
+echo "$zip_out: $(du -k "$zip_out" | cut -f1) KB, $(du -sk "$folder" | cut -f1) KB unpacked"
 (cd "$folder" && find . -type f | sort | sed 's|^\./|  |')

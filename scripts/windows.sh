@@ -7,7 +7,8 @@
 # QT_TARBALL is Qt 5.15 for x86_64-w64-mingw32 as a .tar.xz holding qt5-mingw/;
 # without it, the same Qt is built from Debian's source package (needs deb-src
 # lines in the apt sources; about 8 minutes on 15 cores).
-# Everything lands in build-windows/; the zip in build-windows/hkjobform-windows-x64.zip.
+# Everything lands in build-windows/; the zip in build-windows/hkjobform-VERSION-windows-x64.zip,
+# with SHA256SUMS beside it.
 # CTEST_ARGS (say "-R tst_fontfile") narrows the suites while working on them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -122,12 +123,15 @@ suite windows 1
 
 # --- the zip -----------------------------------------------------------------
 step "packing the zip"
-scripts/windows-package.sh "$build/src/hkjobform.exe" "$qt" "$out/hkjobform-windows-x64.zip" "$gcc_dlls" "$pthread_dlls"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+zip=$out/hkjobform-$version-windows-x64.zip
+rm -f "$out"/hkjobform-*windows-x64.zip
+scripts/windows-package.sh "$build/src/hkjobform.exe" "$qt" "$zip" "$gcc_dlls" "$pthread_dlls"
 
 step "trying the zip in a fresh Wine prefix"
 wineserver -k 2>/dev/null || true
 unset WINEPATH
 use_prefix "$out/wine-zip"
 rm -rf "$out/zip-screens"
-ZIP_SHOTS=$out/zip-screens tests/windows_zip.sh "$out/hkjobform-windows-x64.zip"
+ZIP_SHOTS=$out/zip-screens tests/windows_zip.sh "$zip" "$version"
 echo "windows: all passed"

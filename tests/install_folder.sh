@@ -6,13 +6,17 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix/Form App" >/dev/null
 cd "$prefix/Form App"
-for f in hkjobform hkjobform.png hkjobform.desktop; do
+for f in hkjobform hkjobform.png hkjobform.desktop LICENSE THIRD-PARTY-NOTICES.txt; do
     [ -f "$f" ] || { echo "missing $f"; exit 1; }
 done
 [ -x hkjobform ] || { echo "program is not executable"; exit 1; }
 grep -qx "Exec=\"$prefix/Form App/hkjobform\"" hkjobform.desktop || { echo "Exec line:"; grep Exec hkjobform.desktop; exit 1; }
 grep -qx "Icon=$prefix/Form App/hkjobform.png" hkjobform.desktop || { echo "Icon line:"; grep Icon hkjobform.desktop; exit 1; }
-if command -v desktop-file-validate >/dev/null; then desktop-file-validate hkjobform.desktop; fi
+grep -q 'MIT License' LICENSE || { echo "LICENSE is not the MIT licence"; exit 1; }
+grep -q 'nlohmann/json' THIRD-PARTY-NOTICES.txt || { echo "the notices do not name nlohmann/json, which is compiled in"; exit 1; }
+# Hints are advice; a warning or an error is a fault of the entry.
+validation=$(desktop-file-validate hkjobform.desktop 2>&1) && ! grep -v ': hint: ' <<<"$validation" | grep -q . ||
+    { echo "desktop-file-validate: $validation"; exit 1; }
 identify -format '%wx%h\n' hkjobform.png | grep -qx 256x256 || { echo "icon is not 256x256"; exit 1; }
 
 # Started by the path of a link in a ~/bin of its own, the program looks for its

@@ -6,12 +6,15 @@
 # export shows the same values; a second start on the folder ends and brings
 # the window back), and restart once more with msyh.ttf in the place of
 # msyh.ttc, as on Windows 7, for a third export. The window is driven with
-# xdotool.
-#   tests/windows_zip.sh ZIP
+# xdotool. Before that, the zip as a download: its checksum, the licence and
+# notices, no debug sections, and the exe's version resource and manifest.
+#   tests/windows_zip.sh ZIP VERSION
 # Needs WINEPREFIX (a fresh prefix with the export font in its Fonts folder)
 # and DISPLAY (an X server without a window manager; one is started here).
 set -euo pipefail
 zip=$1
+version=$2
+here=$(cd "$(dirname "$0")/.." && pwd)
 drive=$WINEPREFIX/drive_c
 shots=$(realpath -m "${ZIP_SHOTS:-$(mktemp -d)}")
 mkdir -p "$shots"
@@ -38,6 +41,53 @@ readme=$folder/README.txt
 tail -c +4 "$readme" | iconv -f UTF-8 -t UTF-8 >/dev/null || fail "README.txt is not UTF-8 after its mark"
 [ "$(head -c 6 "$readme" | tail -c 3 | od -An -tx1 | tr -d ' ')" != efbbbf ] || fail "README.txt has two byte-order marks"
 echo "README.txt: UTF-8 with a byte-order mark, $(wc -l <"$readme") lines"
+[ "$(grep -c $'\r$' "$readme")" -eq "$(wc -l <"$readme")" ] || fail "README.txt has lines without CR LF"
+
+# The download: named by the version, checked by SHA256SUMS beside it, and
+# named so in the README.
+[ "$(basename "$zip")" = "hkjobform-$version-windows-x64.zip" ] || fail "the zip's name does not carry version $version"
+(cd "$(dirname "$zip")" && sha256sum --check --strict SHA256SUMS) || fail "SHA256SUMS does not match the zip"
+grep -qF "$(basename "$zip")" "$here/README.md" || fail "README.md does not name $(basename "$zip")"
+
+# The licence and the notices, and a notice for every DLL shipped.
+for text in LICENSE.txt THIRD-PARTY-NOTICES.txt; do
+    [ "$(head -c 3 "$folder/$text" | od -An -tx1 | tr -d ' ')" = efbbbf ] || fail "no $text with a byte-order mark in the zip"
+done
+grep -q 'MIT License' "$folder/LICENSE.txt" || fail "LICENSE.txt is not the MIT licence"
+notices=$folder/THIRD-PARTY-NOTICES.txt
+grep -q 'GNU LESSER GENERAL PUBLIC LICENSE' "$notices" && grep -q 'GCC RUNTIME LIBRARY EXCEPTION' "$notices" ||
+    fail "the notices lack the LGPL-3.0 or the GCC Runtime Library Exception"
+while read -r dll; do
+    grep -qF "$dll" "$notices" || fail "THIRD-PARTY-NOTICES.txt does not name $dll"
+done < <(cd "$folder" && find . -iname '*.dll' | sed 's|^\./||')
+
+# Every program file without debug sections or symbols, as stripped when packed.
+while read -r pe; do
+    sections=$(x86_64-w64-mingw32-objdump -h "$pe" | awk '$2 ~ /^\.debug/ {print $2}' | tr '\n' ' ')
+    [ -z "$sections" ] || fail "$pe has debug sections: $sections"
+    x86_64-w64-mingw32-objdump -t "$pe" | grep -qx 'no symbols' || fail "$pe has a symbol table"
+done < <(find "$folder" -iname '*.dll' -o -iname '*.exe')
+
+# What Windows shows in Properties > Details, read back from the program.
+exe=$folder/hkjobform.exe
+details=$("$here/tests/pe_resources.py" version "$exe") || fail "hkjobform.exe has no version resource"
+for line in "FixedFileVersion: $version.0" "FixedProductVersion: $version.0" "FileVersion: $version" \
+    "ProductVersion: $version" "ProductName: 香港求职招聘申请表 · Hong Kong job application form" \
+    "OriginalFilename: hkjobform.exe" "Translation: 080404b0"; do
+    grep -qxF "$line" <<<"$details" || fail "the version resource lacks \"$line\": $details"
+done
+for key in FileDescription LegalCopyright; do
+    grep -q "^$key: ..." <<<"$details" || fail "the version resource has no $key"
+done
+manifest=$("$here/tests/pe_resources.py" manifest "$exe") || fail "hkjobform.exe has no manifest"
+python3 -c 'import sys, xml.dom.minidom; xml.dom.minidom.parseString(sys.stdin.read())' <<<"$manifest" ||
+    fail "the manifest is not XML"
+# Qt sets the DPI awareness itself when it starts; a manifest's would override it.
+! grep -qi 'dpiAware' <<<"$manifest" || fail "the manifest sets the DPI awareness"
+for part in "version=\"$version.0\"" 'level="asInvoker"' '{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}' '{35138b9a-5d96-4fbd-8e2d-a2440225f93a}'; do
+    grep -qF "$part" <<<"$manifest" || fail "the manifest lacks $part"
+done
+echo "hkjobform.exe: version $version, product name and manifest read back; $(find "$folder" -iname '*.dll' -o -iname '*.exe' | wc -l) program files without debug sections"
 
 # The window named $1, waited for up to 60 s.
 window() {
