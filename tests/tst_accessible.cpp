@@ -97,7 +97,8 @@ void TestAccessible::editorsNamedDescribedAndValued_data()
     QTest::addColumn<QString>("description");
     QTest::addColumn<QString>("spokenValue"); // the interface's value text
 
-    QTest::newRow("line, required") << "hkid" << "A123456(3)" << u8("香港身份证号码 HKID No.") << u8("必填 Required")
+    QTest::newRow("line, required") << "hkid"
+                                    << "A123456(3)" << u8("香港身份证号码 HKID No.") << u8("必填 Required")
                                     << "A123456(3)";
     // Qt describes an optional line by its placeholder.
     QTest::newRow("line, optional") << "nationality" << u8("中国") << u8("国籍 Nationality") << u8("请输入")
@@ -106,7 +107,9 @@ void TestAccessible::editorsNamedDescribedAndValued_data()
     // A drop-down describes itself by its value: Orca reads the description with the name.
     QTest::newRow("drop-down") << "gender" << u8("女 Female") << u8("性别 Gender") << u8("女 Female")
                                << u8("女 Female");
-    QTest::newRow("date") << "dob" << "1990-02-28" << u8("出生日期 Date of Birth") << "" << "1990-02-28";
+    QTest::newRow("date") << "dob"
+                          << "1990-02-28" << u8("出生日期 Date of Birth") << ""
+                          << "1990-02-28";
 }
 
 void TestAccessible::editorsNamedDescribedAndValued()
@@ -137,11 +140,14 @@ void TestAccessible::fieldTextsBelongToTheirEditor_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("objectName"); // of the field's text; empty for the English label
-    QTest::addColumn<int>("relation"); // how the editor stands to the text
+    QTest::addColumn<int>("relation");       // how the editor stands to the text
 
-    QTest::newRow("English label") << "name_en" << "" << int(QAccessible::Labelled);
-    QTest::newRow("English label of a drop-down") << "gender" << "" << int(QAccessible::Labelled);
-    QTest::newRow("message line") << "email" << "fieldMessage" << int(QAccessible::Controlled);
+    QTest::newRow("English label") << "name_en"
+                                   << "" << int(QAccessible::Labelled);
+    QTest::newRow("English label of a drop-down") << "gender"
+                                                  << "" << int(QAccessible::Labelled);
+    QTest::newRow("message line") << "email"
+                                  << "fieldMessage" << int(QAccessible::Controlled);
 }
 
 void TestAccessible::fieldTextsBelongToTheirEditor()

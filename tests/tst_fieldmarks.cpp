@@ -42,6 +42,8 @@ private:
     QLineEdit *line(const QString &key) const { return window->findChild<QLineEdit *>(key); }
     QLabel *messageLine(const QString &key) const;
     QString mark(const QString &key) const;
+    /// A drop-down describes itself by its value (for screen readers); others carry only "required".
+    QString unmarkedDescription(const FieldSpec &f) const;
     QStringList markedKeys() const;
     void fillValid();
     void typeAndLeave(const QString &key, const QString &text);
@@ -102,6 +104,13 @@ QLabel *TestFieldMarks::messageLine(const QString &key) const
 {
     return window->findChild<QWidget *>(key)->parentWidget()->findChild<QLabel *>(
         QLatin1String(FieldMarks::MESSAGE_NAME));
+}
+
+QString TestFieldMarks::unmarkedDescription(const FieldSpec &f) const
+{
+    if (f.ftype == FieldKind::Combo)
+        return window->_get(f.key);
+    return f.req ? REQUIRED : QString();
 }
 
 QString TestFieldMarks::mark(const QString &key) const
@@ -179,7 +188,7 @@ void TestFieldMarks::refusalMarksWhatValidationNames()
         if (keys.contains(f.key))
             continue;
         QWidget *editor = window->findChild<QWidget *>(f.key);
-        QCOMPARE(editor->accessibleDescription(), f.req ? REQUIRED : QString());
+        QCOMPARE(editor->accessibleDescription(), unmarkedDescription(f));
         if (QLabel *message = messageLine(f.key))
             QCOMPARE(message->text(), QString());
     }
@@ -282,7 +291,7 @@ void TestFieldMarks::clearAndImportRemoveMarks()
     for (const FieldSpec &f : ALL_FIELDS) {
         if (QLabel *message = messageLine(f.key))
             QCOMPARE(message->text(), QString());
-        QCOMPARE(window->findChild<QWidget *>(f.key)->accessibleDescription(), f.req ? REQUIRED : QString());
+        QCOMPARE(window->findChild<QWidget *>(f.key)->accessibleDescription(), unmarkedDescription(f));
     }
     // A fresh start: an empty required field left behind is not marked again.
     line("name_en")->clear();

@@ -40,8 +40,7 @@ public:
         return QAccessibleWidget::text(t);
     }
 
-    QVector<QPair<QAccessibleInterface *, QAccessible::Relation>>
-    relations(QAccessible::Relation match) const override
+    QVector<QPair<QAccessibleInterface *, QAccessible::Relation>> relations(QAccessible::Relation match) const override
     {
         QVector<QPair<QAccessibleInterface *, QAccessible::Relation>> result;
         // How the editor stands to this text. Decided here: the interface may
@@ -58,8 +57,8 @@ private:
     static QWidget *editorOf(QWidget *message)
     {
         const QWidget *cell = message->parentWidget();
-        const auto *label = cell ? cell->findChild<QLabel *>(QLatin1String(FIELD_LABEL), Qt::FindDirectChildrenOnly)
-                                 : nullptr;
+        const auto *label
+            = cell ? cell->findChild<QLabel *>(QLatin1String(FIELD_LABEL), Qt::FindDirectChildrenOnly) : nullptr;
         return label ? label->buddy() : nullptr;
     }
 };
