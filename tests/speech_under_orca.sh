@@ -145,7 +145,21 @@ pids+=($!)
 wait_for test -S "$tmp/speechd.sock" || fail "speech-dispatcher did not start"
 
 mkdir -p "$tmp/orca-prefs"
-orca --user-prefs "$tmp/orca-prefs" --debug-file "$tmp/orca-debug.out" >"$tmp/orca.log" 2>&1 &
+# Orca writes its debug file through a block buffer, so the last thing it said
+# could wait there for the next several; opened line-buffered, each utterance
+# is in the file as soon as it is spoken. Orca itself is run unchanged.
+/usr/bin/python3 -c '
+import builtins, runpy, sys
+log = sys.argv[-1]
+plain_open = builtins.open
+def line_buffered_log(file, mode="r", *args, **kwargs):
+    if file == log and "w" in mode:
+        kwargs["buffering"] = 1
+    return plain_open(file, mode, *args, **kwargs)
+builtins.open = line_buffered_log
+sys.argv = ["/usr/bin/orca"] + sys.argv[1:]
+runpy.run_path("/usr/bin/orca", run_name="__main__")
+' --user-prefs "$tmp/orca-prefs" --debug-file "$tmp/orca-debug.out" >"$tmp/orca.log" 2>&1 &
 pids+=($!)
 orca_pid=$!
 wait_for grep -qs "SPEECH OUTPUT" "$tmp/orca-debug.out" || fail "Orca did not start speaking"
@@ -192,24 +206,27 @@ expect "m" "notification 男 Male"
 
 # A date editor speaks its new date, never its hidden calendar.
 expect "Tab" "出生日期 Date of Birth"
-# The arrows' new date is Orca's own reading of the editor's text, which it
-# gives only now and then on a loaded machine: not asserted here.
-expect "Up"
+next_year=$(/usr/bin/python3 -c 'import datetime; d = datetime.date.today()
+print(d.replace(year=d.year + 1, day=min(d.day, 28) if d.month == 2 else d.day))')
+expect "Up" "notification $next_year"
+expect "Up" "notification $(/usr/bin/python3 -c "print($(date +%Y) + 2)")"
 expect "ctrl+z" "已撤销：修改“出生日期” · Undone；$(date +%Y-%m-%d)"
+[ "$(times_said "$next_year")" -eq 0 ] || fail "a date was spoken again after its undo"
 not_said "table"
 not_said "column header"
 
 # A hint that comes up while typing, and a mark on leaving, are told without moving the focus.
 expect "Tab" "香港身份证号码 HKID No."
 expect "A 1 2 3 4 5 6 parenleft 0 parenright" "notification 香港身份证号码 HKID No.：校验码与号码不符"
-expect "Tab Tab Tab Tab" "联络电话 Contact No. text"
+expect "Tab Tab Tab" "联络电话 Contact No. text"
 expect "x at" "at"
 expect "Tab" "电邮地址 Email text" "notification 联络电话 Contact No.：联络电话格式不正确"
 
 # Every box is read whole, every time.
 for _ in 1 2; do
     expect "ctrl+s" "alert 无法提交：" "申请职位（Position Applied）为必填项"
-    [ "$(times_said "申请职位（Position Applied）为必填项")" -eq 1 ] || fail "the box's text was spoken more than once"
+    # Two of its lines, as only the box holds them together.
+    [ "$(times_said "中文姓名（Name in Chinese）为必填项 英文姓名")" -eq 1 ] || fail "the box's text was not spoken once"
     expect "Return" "Wendrel App frame"
 done
 expect "ctrl+o" "alert 没有可导入的资料：还没有提交过资料"

@@ -193,6 +193,10 @@ void TestAccessible::aMarkIsDescribedAndTold()
     QVERIFY2(description.startsWith(u8("必填 Required · ")) && description.size() > 20, qPrintable(description));
     const QString message = description.mid(description.indexOf(u8(" · ")) + 3);
     QCOMPARE(told(), u8("电邮地址 Email：") + message);
+
+    // Clear empties the marked field from elsewhere: only Clear is told.
+    window->_clear();
+    QCOMPARE(told(), u8("表单已清空 · Form cleared"));
 }
 
 void TestAccessible::undoIsToldWithTheNewValue_data()

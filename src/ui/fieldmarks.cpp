@@ -125,7 +125,8 @@ void FieldMarks::edited(Field &field)
         return;
     field.hint = hint;
     field.problem = problem;
-    refresh(&field);
+    // Told only for typing: Clear, Import and undo change fields the cursor is not in.
+    refresh(field.editor->hasFocus() ? &field : nullptr);
 }
 
 void FieldMarks::refresh(const Field *spoken)

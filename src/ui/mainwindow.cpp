@@ -332,6 +332,7 @@ QWidget *MainWindow::_make_field(const QString &key, const QString &zh, const QS
         date->setFixedHeight(40);
         styleCalendarOnFirstPress(date);
         openCalendarFromKeys(date);
+        speech->followDate(date);
         date->installEventFilter(this);
         editor = date;
         break;

@@ -78,12 +78,26 @@ bool fromHiddenWindow(const QAccessibleEvent *event)
     return object && object->isWidgetType() && !static_cast<const QWidget *>(object)->window()->isVisible();
 }
 
+// Orca reads a spin button's text when its value changes, but Qt gives a date
+// editor no number for its value: Orca took every date for the same value and
+// read only the first change. The date editors tell their new date themselves
+// (followDate); on Windows, UI Automation reads the value's text and keeps it.
+bool unreadDateValue(const QAccessibleEvent *event)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(event);
+    return false;
+#else
+    return event->type() == QAccessible::ValueChanged && qobject_cast<QDateTimeEdit *>(event->object());
+#endif
+}
+
 // Qt's table views (the calendar's among them) send focus for their current
 // cell whether or not they have the focus, so the calendar of a date editor
 // took the screen reader's focus at every change of the date.
 void guardFocus(QAccessibleEvent *event)
 {
-    if (event->type() == QAccessible::Focus && fromHiddenWindow(event))
+    if ((event->type() == QAccessible::Focus && fromHiddenWindow(event)) || unreadDateValue(event))
         return;
     // updateAccessibility has already applied a table's model change to its
     // interface; the bridges do nothing more with it, and a second pass would
@@ -206,6 +220,16 @@ void Speech::followChoice(QComboBox *combo)
     connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this, combo, describe] {
         describe();
         if (combo->hasFocus()) {
+            m_tellFocusedValue = true;
+            schedule();
+        }
+    });
+}
+
+void Speech::followDate(QDateTimeEdit *date)
+{
+    connect(date, &QDateTimeEdit::dateChanged, this, [this, date] {
+        if (date->hasFocus()) {
             m_tellFocusedValue = true;
             schedule();
         }

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class QComboBox;
+class QDateTimeEdit;
 class QWidget;
 
 /// A text beside a field's editor that belongs to the editor (its English
@@ -47,6 +48,8 @@ public:
     /// A drop-down describes itself by its value, so that its value is read
     /// with its name, and says a new value when it changes by the keyboard.
     void followChoice(QComboBox *combo);
+    /// A date editor says its new date (yyyy-MM-dd) when it changes under the cursor.
+    void followDate(QDateTimeEdit *date);
 
     /// Once per process: the notification's accessible role, and a guard that
     /// keeps widgets of hidden windows (a date editor's calendar, which follows
