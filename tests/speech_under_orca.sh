@@ -15,21 +15,10 @@ for tool in orca speech-dispatcher; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/accessible_session.sh"
 cleanup() {
-    if [ -n "${AT_SPI_BUS_ADDRESS:-}" ]; then
-        registry=$(dbus-send --bus="$AT_SPI_BUS_ADDRESS" --print-reply=literal --reply-timeout=1000 \
-            --dest=org.freedesktop.DBus / org.freedesktop.DBus.GetConnectionUnixProcessID \
-            string:org.a11y.atspi.Registry 2>/dev/null | awk '{print $2}') || true
-        [ -z "$registry" ] || pids+=("$registry")
-    fi
-    if [ -n "${launcher:-}" ]; then
-        for child in $(ps -o pid= --ppid "$launcher" 2>/dev/null); do kill "$child" 2>/dev/null || true; done
-        for _ in $(seq 20); do [ -z "$(ps -o pid= --ppid "$launcher" 2>/dev/null)" ] && break; sleep 0.05; done
-    fi
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill "${pids[i]}" 2>/dev/null || true
-    done
-    wait 2>/dev/null || true
+    end_accessible_session
     [ -n "${SPEECH_TEST_KEEP:-}" ] && echo "kept $tmp" || rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -84,45 +73,14 @@ fail() {
     exit 1
 }
 
-wait_for() {
-    until "$@"; do
-        [ $SECONDS -lt $deadline ] || return 1
-        sleep 0.2
-    done
-}
 
-for tool in Xvfb xprop xdotool openbox dbus-daemon dbus-send /usr/libexec/at-spi-bus-launcher; do
+for tool in xdotool openbox; do
     command -v "$tool" >/dev/null || fail "$tool is missing"
 done
-
-unset AT_SPI_BUS_ADDRESS DBUS_SESSION_BUS_ADDRESS
 export XDG_RUNTIME_DIR=$tmp/run HOME=$tmp/home XDG_CONFIG_HOME=$tmp/home/.config XDG_DATA_HOME=$tmp/home/.local/share
 mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
 chmod 700 "$XDG_RUNTIME_DIR"
-
-Xvfb -displayfd 3 -screen 0 1440x960x24 -dpi 96 -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-pids+=($!)
-wait_for test -s "$tmp/display" || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$tmp/display")"
-
-dbus-daemon --session --nofork --print-address=3 3>"$tmp/session-bus" 2>"$tmp/session-bus.log" &
-pids+=($!)
-wait_for test -s "$tmp/session-bus" || fail "the session bus did not start"
-DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$tmp/session-bus")
-export DBUS_SESSION_BUS_ADDRESS
-
-/usr/libexec/at-spi-bus-launcher --launch-immediately --a11y=1 --screen-reader=1 >"$tmp/launcher.log" 2>&1 &
-pids+=($!)
-launcher=$!
-launcher_ready() {
-    dbus-send --session --print-reply=literal --reply-timeout=1000 --dest=org.freedesktop.DBus / \
-        org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q true
-}
-wait_for launcher_ready || fail "the accessibility bus launcher did not start"
-AT_SPI_BUS_ADDRESS=$(dbus-send --session --print-reply=literal --reply-timeout=2000 --dest=org.a11y.Bus \
-    /org/a11y/bus org.a11y.Bus.GetAddress | tr -d ' \n') || fail "no accessibility bus address"
-# Qt 5.15 registers only with a bus published on the root window.
-xprop -root -f AT_SPI_BUS 8s -set AT_SPI_BUS "$AT_SPI_BUS_ADDRESS"
+start_accessible_session
 export AT_SPI_BUS_ADDRESS
 
 openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
