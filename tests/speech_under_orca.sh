@@ -131,7 +131,9 @@ app=$tmp/app/$(basename "$program")
 # shows up there, and is made again.
 for attempt in 1 2 3; do
     from=$(mark)
-    QT_XCB_GL_INTEGRATION=none QT_QPA_PLATFORM=xcb QT_ACCESSIBILITY=1 "$app" >"$tmp/program.log" 2>&1 &
+    # Qt 6 finds the bus through the session bus; given the address in its
+    # environment, it never reached the registry here.
+    env -u AT_SPI_BUS_ADDRESS QT_XCB_GL_INTEGRATION=none QT_QPA_PLATFORM=xcb QT_ACCESSIBILITY=1 "$app" >"$tmp/program.log" 2>&1 &
     program_pid=$!
     pids+=($program_pid)
     window_deadline=$((SECONDS + 30))
@@ -161,6 +163,7 @@ not_said "Name in Chinese Name in English"
 expect "Tab Tab" "性别 Gender combo box" "男 Male"
 expect "Down" "notification 女 Female"
 expect "m" "notification 男 Male"
+[ "$(times_said "男 Male")" -eq 1 ] || fail "the drop-down's new value was not spoken once"
 
 # A date editor speaks its new date, never its hidden calendar.
 expect "Tab" "出生日期 Date of Birth"
