@@ -78,7 +78,7 @@ void Draft_WriteFilled(benchmark::State &state)
     WorkModel work(
         dir.filePath(QStringLiteral("hk_app_data.json")), [&](const QString &key) { return form.value(key); },
         [&](const QString &key, const QString &text) { form[key] = text; });
-    work.started();
+    work.startUp();
     const FormRecord filled = filledForm();
     for (const auto &[key, value] : filled)
         form[key] = value;
@@ -91,6 +91,8 @@ void Draft_WriteFilled(benchmark::State &state)
             // A draft is only written when the form differs from the last one.
             form[QStringLiteral("salary")] = (flip = !flip) ? QStringLiteral("25000") : QStringLiteral("26000");
             work.syncDraft();
+            // The write itself, on the draft's thread.
+            work.draftWriter().finish();
         });
     if (!QFile::exists(work.draftFile()))
         state.SkipWithError("no draft was written");

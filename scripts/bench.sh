@@ -23,7 +23,7 @@ configure() {
 
 echo "== building"
 configure build-bench
-cmake --build build-bench -j "$jobs" --target hkform_bench startup_form startup_bare startup_bare_qt
+cmake --build build-bench -j "$jobs" --target hkform_bench bench_faultshim startup_form startup_bare startup_bare_qt
 font=$(sed -n 's/^HKFORM_PDF_FONT:[A-Z]*=//p' build-bench/CMakeCache.txt)
 [ -f "$font" ] || { echo "the export font $font is missing; the export benchmarks need it" >&2; exit 1; }
 # The same program with the export font at a path only FONT_PATH names (the
@@ -46,9 +46,14 @@ withfont=build-bench-font/bench/startup_form
 nofont=build-bench-nofont/bench/startup_form
 
 echo "== in-process benchmarks"
-build-bench/bench/hkform_bench --benchmark_repetitions="${BENCH_REPETITIONS:-3}" \
+build-bench/bench/hkform_bench --benchmark_filter=-Typing_WorstKeyWhileDrafting \
+    --benchmark_repetitions="${BENCH_REPETITIONS:-3}" \
     --benchmark_report_aggregates_only=true --benchmark_out="$out/gbench.json" --benchmark_out_format=json \
     | tee "$out/gbench.txt"
+echo "== typing while drafts are written, on this disk and on one whose syncs take 500 ms longer"
+LD_PRELOAD="$PWD/build-bench/bench/libbench_faultshim.so" build-bench/bench/hkform_bench \
+    --benchmark_filter=Typing_WorstKeyWhileDrafting --benchmark_out="$out/slowdisk.json" \
+    --benchmark_out_format=json | tee "$out/slowdisk.txt"
 
 # Users run the program under X11, where Qt's defaults load the system's
 # OpenGL driver; the program's own start-up decides that for itself, so the
@@ -155,6 +160,11 @@ g("Validation_Filled", "validation, filled form / reading the 26 values")
 g("Validation_Window", "validation through the window / _get of the 26 fields")
 g("Window_Save", "submit (validate, write the data file) / plain file write", "< 1 ms", lambda b, t: t < 0.001)
 g("Window_Load", "import (read, parse, set the editors) / plain file read", "< 1 ms", lambda b, t: t < 0.001)
+for b in json.load(open(f"{out}/slowdisk.json"))["benchmarks"]:
+    if "worst_slow_ms" in b:
+        slow, normal = b["worst_slow_ms"], b["worst_normal_ms"]
+        row("typing while drafts are written: worst key to screen, syncs 500 ms slower / this disk",
+            f"{slow - normal:+.1f} ms", f"{slow:.1f} ms", f"{normal:.1f} ms", "<= +50 ms", slow - normal <= 50)
 
 def rounds(platform):
     return [{r["command"]: r for r in json.load(open(path))["results"]}

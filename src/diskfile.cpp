@@ -3,7 +3,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMutex>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -17,38 +20,40 @@
 
 namespace {
 
+enum class Meaning { Other, Refused, Full };
+
 struct KnownReason
 {
     int code; // errno, or a Windows error code on Windows
     const char *chinese;
-    bool refused;
+    Meaning meaning;
 };
 
 // The reasons a person can act on; Qt words them through qt_error_string().
 // clang-format off
 constexpr KnownReason KNOWN_REASONS[] = {
 #ifdef Q_OS_WIN
-    {ERROR_DISK_FULL,         "磁盘空间不足",             false},
-    {ERROR_HANDLE_DISK_FULL,  "磁盘空间不足",             false},
-    {ERROR_FILE_TOO_LARGE,    "文件太大",                 false},
-    {ERROR_ACCESS_DENIED,     "没有权限",                 true},
-    {ERROR_WRITE_PROTECT,     "磁盘有写保护，是只读的",   true},
-    {ERROR_CRC,               "磁盘读写出错",             false},
-    {ERROR_IO_DEVICE,         "磁盘读写出错",             false},
-    {ERROR_FILE_NOT_FOUND,    "文件不存在",               false},
-    {ERROR_PATH_NOT_FOUND,    "文件夹不存在",             false},
-    {ERROR_SHARING_VIOLATION, "文件正被另一个程序使用",   false},
-    {ERROR_LOCK_VIOLATION,    "文件正被另一个程序使用",   false},
+    {ERROR_DISK_FULL,         "磁盘空间不足",             Meaning::Full},
+    {ERROR_HANDLE_DISK_FULL,  "磁盘空间不足",             Meaning::Full},
+    {ERROR_FILE_TOO_LARGE,    "文件太大",                 Meaning::Other},
+    {ERROR_ACCESS_DENIED,     "没有权限",                 Meaning::Refused},
+    {ERROR_WRITE_PROTECT,     "磁盘有写保护，是只读的",   Meaning::Refused},
+    {ERROR_CRC,               "磁盘读写出错",             Meaning::Other},
+    {ERROR_IO_DEVICE,         "磁盘读写出错",             Meaning::Other},
+    {ERROR_FILE_NOT_FOUND,    "文件不存在",               Meaning::Other},
+    {ERROR_PATH_NOT_FOUND,    "文件夹不存在",             Meaning::Other},
+    {ERROR_SHARING_VIOLATION, "文件正被另一个程序使用",   Meaning::Other},
+    {ERROR_LOCK_VIOLATION,    "文件正被另一个程序使用",   Meaning::Other},
 #else
-    {ENOSPC,                  "磁盘空间不足",             false},
-    {EDQUOT,                  "磁盘配额已用完",           false},
-    {EFBIG,                   "文件太大",                 false},
-    {EACCES,                  "没有权限",                 true},
-    {EPERM,                   "没有权限",                 true},
-    {EROFS,                   "磁盘是只读的",             true},
-    {EIO,                     "磁盘读写出错",             false},
-    {ENOENT,                  "文件或文件夹不存在",       false},
-    {ETXTBSY,                 "文件正被另一个程序使用",   false},
+    {ENOSPC,                  "磁盘空间不足",             Meaning::Full},
+    {EDQUOT,                  "磁盘配额已用完",           Meaning::Full},
+    {EFBIG,                   "文件太大",                 Meaning::Other},
+    {EACCES,                  "没有权限",                 Meaning::Refused},
+    {EPERM,                   "没有权限",                 Meaning::Refused},
+    {EROFS,                   "磁盘是只读的",             Meaning::Refused},
+    {EIO,                     "磁盘读写出错",             Meaning::Other},
+    {ENOENT,                  "文件或文件夹不存在",       Meaning::Other},
+    {ETXTBSY,                 "文件正被另一个程序使用",   Meaning::Other},
 #endif
 };
 // clang-format on
@@ -99,6 +104,9 @@ QString qtReadOnlyFileText(const QString &systemText)
 
 #ifdef Q_OS_WIN
 
+// Windows offers programs no sync of a folder; the rename is the file system's to keep.
+void syncFolderOf(const QString &) {}
+
 // 0, or the system's error code.
 int flushToDisk(int handle)
 {
@@ -116,6 +124,20 @@ struct OwnerOnlyCreation
 
 #else
 
+// A rename is on the disk only once its folder is: after a power cut the old
+// file could come back otherwise. Some file systems cannot sync a folder;
+// the new file is in place all the same, so that is no failure.
+void syncFolderOf(const QString &path)
+{
+    const QString file = QFileInfo(path).canonicalFilePath();
+    const QByteArray folder = QFile::encodeName(QFileInfo(file.isEmpty() ? path : file).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
 int flushToDisk(int handle)
 {
     if (fdatasync(handle) != 0)
@@ -130,19 +152,31 @@ int flushToDisk(int handle)
 }
 
 // QSaveFile creates a new temporary file with the default permissions and
-// narrows them only later, while the file already has a name. The mask is
-// the process's, but no other thread creates files here.
+// narrows them only later, while the file already has a name. The mask is the
+// process's: two threads saving at once would each restore the other's
+// narrowed mask, so they take turns.
 class OwnerOnlyCreation
 {
 public:
     OwnerOnlyCreation()
-        : previous(umask(077))
-    {}
-    ~OwnerOnlyCreation() { umask(previous); }
+    {
+        mutex().lock();
+        previous = umask(077);
+    }
+    ~OwnerOnlyCreation()
+    {
+        umask(previous);
+        mutex().unlock();
+    }
     OwnerOnlyCreation(const OwnerOnlyCreation &) = delete;
     OwnerOnlyCreation &operator=(const OwnerOnlyCreation &) = delete;
 
 private:
+    static QMutex &mutex()
+    {
+        static QMutex one;
+        return one;
+    }
     mode_t previous;
 };
 
@@ -167,9 +201,10 @@ bool commitToDisk(QSaveFile *file, QString *reason)
     else if (const int code = flushToDisk(file->handle()))
         failure = qt_error_string(code);
     // commit() syncs too but ignores the answer; after the sync above it has nothing left to write.
-    else if (file->commit())
+    else if (file->commit()) {
+        syncFolderOf(file->fileName());
         return true;
-    else
+    } else
         failure = file->errorString();
     file->cancelWriting();
     *reason = fileErrorText(failure);
@@ -223,5 +258,48 @@ QString fileErrorText(const QString &systemText)
 bool isAccessRefused(const QString &systemText)
 {
     const KnownReason *known = knownReason(systemText);
-    return known && known->refused;
+    return known && known->meaning == Meaning::Refused;
+}
+
+bool isDiskFull(const QString &text)
+{
+    for (const KnownReason &known : KNOWN_REASONS) {
+        const QString systemText = qt_error_string(known.code);
+        if (known.meaning == Meaning::Full && (text == systemText || text == fileErrorText(systemText)))
+            return true;
+    }
+    return false;
+}
+
+PathKind pathKind(const QString &path)
+{
+#ifdef Q_OS_WIN
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return PathKind::Link;
+    if (!info.exists())
+        return PathKind::Missing;
+    return info.isDir() ? PathKind::Folder : info.isFile() ? PathKind::File : PathKind::Other;
+#else
+    struct stat info;
+    if (lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return PathKind::Missing;
+    if (S_ISLNK(info.st_mode))
+        return PathKind::Link;
+    return S_ISREG(info.st_mode) ? PathKind::File : S_ISDIR(info.st_mode) ? PathKind::Folder : PathKind::Other;
+#endif
+}
+
+QString folderWriteTrouble(const QString &folder)
+{
+#ifdef Q_OS_WIN
+    // Windows answers for a folder from its read-only attribute alone; only a
+    // new file shows whether the folder takes one.
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral("hk_write_check_XXXXXX")));
+    return probe.open() ? QString() : fileErrorText(probe.errorString());
+#else
+    if (access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0)
+        return {};
+    return fileErrorText(qt_error_string(errno));
+#endif
 }

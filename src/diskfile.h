@@ -35,3 +35,15 @@ QString fileErrorText(const QString &systemText);
 /// Whether systemText says that the system refused access (no permission, a
 /// read-only disk), rather than that a file was missing or the disk full.
 bool isAccessRefused(const QString &systemText);
+
+/// Whether text (a system's reason, or fileErrorText()'s wording of it) says
+/// that the disk or the user's quota is full.
+bool isDiskFull(const QString &text);
+
+/// What lies at path itself, a symbolic link not followed.
+enum class PathKind { Missing, File, Link, Folder, Other };
+PathKind pathKind(const QString &path);
+
+/// Why new files cannot be made in folder, as fileErrorText() words it;
+/// empty when they can.
+QString folderWriteTrouble(const QString &folder);

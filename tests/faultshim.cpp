@@ -2,8 +2,14 @@
 // for the files of one folder, as a failing USB stick or a network share does:
 //   HKFAULT_DIR   the folder (canonical path)
 //   HKFAULT       write, fsync or close: that call fails with EIO;
+//                 full: write fails with ENOSPC, as on a full disk;
+//                 slow: fsync and fdatasync take HKFAULT_DELAY_MS longer, as on
+//                 a USB stick or a network share;
 //                 grow: the first fstat of a file appends HKFAULT_GROW bytes to it
 //                 after reporting its size; denied: creating a file fails with EACCES
+//   HKFAULT_SYNCLOG  a file outside the folder; each fsync or fdatasync of a
+//                 file in the folder, or of the folder itself, adds a line
+//                 "<call> <path>" once it has returned
 //   HKFAULT_LOG   a file outside the folder; each file created in the folder
 //                 adds a line "<permission bits in octal> <path>" as they were
 //                 when it was created
@@ -17,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -101,12 +108,36 @@ mode_t modeArgument(int flags, va_list arguments)
     return creates(flags) ? mode_t(va_arg(arguments, int)) : 0;
 }
 
-bool failsWith(int fd, const char *fault)
+bool failsWith(int fd, const char *fault, int error = EIO)
 {
     if (!faultIs(fault) || !fdInFolder(fd))
         return false;
-    errno = EIO;
+    errno = error;
     return true;
+}
+
+void logSync(const char *call, int fd)
+{
+    const char *log = getenv("HKFAULT_SYNCLOG");
+    char path[4096];
+    if (!log || !pathOf(fd, path) || !inFolder(path, true))
+        return;
+    if (FILE *out = fopen(log, "a")) {
+        fprintf(out, "%s %s\n", call, path);
+        fclose(out);
+    }
+}
+
+// The folder's own sync, after a rename, is slowed too.
+void slowSync(int fd)
+{
+    char path[4096];
+    if (!faultIs("slow") || !pathOf(fd, path) || !inFolder(path, true))
+        return;
+    const long milliseconds = atol(getenv("HKFAULT_DELAY_MS") ? getenv("HKFAULT_DELAY_MS") : "0");
+    timespec delay{milliseconds / 1000, (milliseconds % 1000) * 1000000};
+    while (nanosleep(&delay, &delay) != 0 && errno == EINTR) {
+    }
 }
 
 template<typename Stat> int grown(int fd, Stat *info, int result)
@@ -168,7 +199,7 @@ int open64(const char *path, int flags, ...)
 
 ssize_t write(int fd, const void *data, size_t size)
 {
-    if (failsWith(fd, "write"))
+    if (failsWith(fd, "write") || failsWith(fd, "full", ENOSPC))
         return -1;
     return real<ssize_t (*)(int, const void *, size_t)>("write")(fd, data, size);
 }
@@ -177,14 +208,20 @@ int fsync(int fd)
 {
     if (failsWith(fd, "fsync"))
         return -1;
-    return real<int (*)(int)>("fsync")(fd);
+    slowSync(fd);
+    const int result = real<int (*)(int)>("fsync")(fd);
+    logSync("fsync", fd);
+    return result;
 }
 
 int fdatasync(int fd)
 {
     if (failsWith(fd, "fsync"))
         return -1;
-    return real<int (*)(int)>("fdatasync")(fd);
+    slowSync(fd);
+    const int result = real<int (*)(int)>("fdatasync")(fd);
+    logSync("fdatasync", fd);
+    return result;
 }
 
 int close(int fd)

@@ -28,37 +28,75 @@ inline QString faultFolder()
 #ifdef Q_OS_LINUX
 
 #include <sys/stat.h>
+#include <unistd.h>
 
-/// Runs the current test function's current row again, in a child process of
-/// this test with faultshim.cpp preloaded, so that fault (write, fsync, close,
-/// grow, denied) strikes the files in folder. The row sees that it is the
-/// child through faultChildResult() and hands back one text with
-/// reportToParent(). Returns that text, or why the child gave none. extra
-/// adds variables to the child's environment.
-inline QString runWithFault(const QString &fault, const QString &folder, const QStringList &extra = {})
+/// Runs the current test function's current row again in a child process of
+/// this test, with environment and, where given, under command (the child's
+/// program and arguments are appended to it). The row sees that it is the
+/// child through faultChildResult(), finds folder through faultFolder(), and
+/// hands back one text with reportToParent(). Returns that text, or why the
+/// child gave none; *exitCode (when given) is the child's exit code.
+inline QString runRowAgain(QProcessEnvironment environment, const QString &folder, const QStringList &command = {},
+                           int *exitCode = nullptr)
 {
     QTemporaryDir channel;
     const QString result = channel.filePath("result");
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("LD_PRELOAD", HK_FAULT_SHIM);
-    environment.insert("HKFAULT", fault);
     environment.insert("HKFAULT_DIR", QDir(folder).canonicalPath());
     environment.insert("HKFAULT_CHILD", result);
-    // With the sanitizers' runtime loaded after the shim.
-    environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
-    for (const QString &variable : extra)
-        environment.insert(variable.section('=', 0, 0), variable.section('=', 1));
+    QStringList arguments = command;
+    arguments << QCoreApplication::applicationFilePath()
+              << QString::fromLatin1(QTest::currentTestFunction()) + ':' + QString::fromLatin1(QTest::currentDataTag());
     QProcess child;
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(QTest::currentTestFunction()) + ':'
-                                                          + QString::fromLatin1(QTest::currentDataTag())});
+    child.start(arguments.takeFirst(), arguments);
     if (!child.waitForFinished(60000))
         return QStringLiteral("the child did not finish: ") + QString::fromLocal8Bit(child.readAll());
+    if (exitCode)
+        *exitCode = child.exitCode();
     QFile file(result);
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("the child gave nothing back: ") + QString::fromLocal8Bit(child.readAll());
     return QString::fromUtf8(file.readAll());
+}
+
+/// Runs the current row again as runRowAgain() does, with faultshim.cpp
+/// preloaded, so that fault (write, full, fsync, close, grow, denied, slow)
+/// strikes the files in folder. extra adds variables to the child's environment.
+inline QString runWithFault(const QString &fault, const QString &folder, const QStringList &extra = {})
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LD_PRELOAD", HK_FAULT_SHIM);
+    environment.insert("HKFAULT", fault);
+    // With the sanitizers' runtime loaded after the shim.
+    environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+    for (const QString &variable : extra)
+        environment.insert(variable.section('=', 0, 0), variable.section('=', 1));
+    return runRowAgain(environment, folder);
+}
+
+/// Runs the current row again as runRowAgain() does, with folder read-only:
+/// for root, who may write anywhere, through a read-only bind mount in a mount
+/// namespace of the child's own; for anyone else by taking the folder's write
+/// permission away. "skip" where neither can be done.
+inline QString runWithFolderReadOnly(const QString &folder)
+{
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (geteuid() != 0) {
+        const QFile::Permissions before = QFile::permissions(folder);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+        const QString answer = runRowAgain(environment, folder);
+        QFile::setPermissions(folder, before);
+        return answer;
+    }
+    int exitCode = 0;
+    const QString answer
+        = runRowAgain(environment, folder,
+                      {"unshare", "--mount", "--propagation", "private", "sh", "-c",
+                       "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" || exit 77; shift; exec \"$@\"",
+                       QDir(folder).canonicalPath(), "--"},
+                      &exitCode);
+    return exitCode == 77 ? QStringLiteral("skip") : answer;
 }
 
 /// Runs the current row again as runWithFault() does, with no fault but under

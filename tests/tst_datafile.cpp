@@ -2,9 +2,11 @@
 #include "filesizelimit.h"
 #include "randomtext.h"
 #include "storage/datafile.h"
+#include "storage/draftwriter.h"
 
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -52,6 +54,8 @@ private slots:
     void readFailures_data();
     void readFailures();
 
+    void renameIsSynced_data();
+    void renameIsSynced();
     void writeIsOwnerOnly_data();
     void writeIsOwnerOnly();
     void writeFailures_data();
@@ -516,6 +520,50 @@ void TestDataFile::readFailures()
     QCOMPARE(bytes, QByteArray("unchanged"));
 }
 
+void TestDataFile::renameIsSynced_data()
+{
+    QTest::addColumn<bool>("draft");
+    QTest::newRow("the data file") << false;
+    QTest::newRow("a draft, on the draft's thread") << true;
+}
+
+// After a power cut the folder must name the new file: its sync comes after the rename.
+void TestDataFile::renameIsSynced()
+{
+    QFETCH(bool, draft);
+    const QString name = draft ? "hk_app_data.draft.json" : "hk_app_data.json";
+    if (!faultChildResult().isEmpty()) {
+        QString error = QStringLiteral("written");
+        if (draft) {
+            DraftWriter writer;
+            QSignalSpy written(&writer, &DraftWriter::written);
+            writer.write(faultFolder() + '/' + name, "{\n}");
+            writer.finish();
+            if (!written.wait(10000) || !written.first().at(1).toString().isEmpty())
+                error = "the draft was not written";
+        } else {
+            writeDataFile(faultFolder() + '/' + name, "{\n}", &error);
+        }
+        reportToParent(error);
+        return;
+    }
+#ifdef Q_OS_LINUX
+    QTemporaryDir channel;
+    const QString log = channel.filePath("syncs");
+    QCOMPARE(runWithFault("none", dir->path(), {"HKFAULT_SYNCLOG=" + log}), QStringLiteral("written"));
+    QCOMPARE(contents(dir->filePath(name)), QByteArray("{\n}"));
+    const QStringList syncs = QString::fromUtf8(contents(log)).split('\n', Qt::SkipEmptyParts);
+    QVERIFY2(syncs.size() >= 2, qPrintable(syncs.join('\n')));
+    // The new file's bytes first (unnamed yet, or under a temporary name), then the folder.
+    QVERIFY2(syncs.first().startsWith("fdatasync " + QDir(dir->path()).canonicalPath() + '/'),
+             qPrintable(syncs.join('\n')));
+    QCOMPARE(syncs.last(), "fsync " + QDir(dir->path()).canonicalPath());
+#else
+    Q_UNUSED(name);
+    QSKIP("the fault shim needs LD_PRELOAD, which only Linux has here; Windows has no folder to sync");
+#endif
+}
+
 void TestDataFile::writeIsOwnerOnly_data()
 {
     QTest::addColumn<bool>("replacing");
@@ -701,6 +749,7 @@ void TestDataFile::troubledDisk()
     QVERIFY2(describesFailureOf(error, path, reason), qPrintable(error));
     // A full disk is no reason to move the program; a read-only one is.
     QCOMPARE(failure == WriteFailure::FolderNotWritable, trouble == "read-only");
+    QCOMPARE(failure == WriteFailure::DiskFull, trouble == "full");
     QCOMPARE(contents(path), old);
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), entriesBefore);
 #else

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QRawFont>
+#include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
 
@@ -102,6 +103,7 @@ private slots:
 
 private:
     QByteArray m_collection; // the system's, when the PDF font is installed as a collection
+    QTemporaryDir m_fonts;   // a user's and a system's font folders
 };
 
 void TestFontFile::initTestCase()
@@ -109,6 +111,12 @@ void TestFontFile::initTestCase()
     QFile file(pdfFontPath());
     if (file.open(QIODevice::ReadOnly) && file.peek(4) == "ttcf")
         m_collection = file.readAll();
+    for (const char *font : {"user/both.ttc", "system/truetype/both.ttc", "system/truetype/wqy/wqy.ttc"}) {
+        const QString path = m_fonts.filePath(font);
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QFile made(path);
+        QVERIFY(made.open(QIODevice::WriteOnly));
+    }
 }
 
 void TestFontFile::eachFaceStandsAlone_data()
@@ -217,30 +225,41 @@ void TestFontFile::filesLookedFor_data()
 {
     QTest::addColumn<HostSystem>("system");
     QTest::addColumn<QString>("configured");
-    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QStringList>("folders");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("Windows: the collection, then the single font of Windows 7")
-        << HostSystem::Windows << "msyh.ttc"
-        << "D:/WINNT/Fonts" << QStringList{"D:/WINNT/Fonts/msyh.ttc", "D:/WINNT/Fonts/msyh.ttf"};
-    QTest::newRow("Windows: a single font by name") << HostSystem::Windows << "simsun.ttf"
-                                                    << "C:/Windows/Fonts" << QStringList{"C:/Windows/Fonts/simsun.ttf"};
-    QTest::newRow("Windows: an absolute path as it is") << HostSystem::Windows << "/opt/fonts/msyh.ttc"
-                                                        << "C:/Windows/Fonts" << QStringList{"/opt/fonts/msyh.ttc"};
-    QTest::newRow("Windows: no folder reported") << HostSystem::Windows << "msyh.ttc"
-                                                 << "" << QStringList{"msyh.ttc", "msyh.ttf"};
-    QTest::newRow("Linux: the configured path as it is") << HostSystem::Other << "/usr/share/fonts/x.ttc"
-                                                         << "" << QStringList{"/usr/share/fonts/x.ttc"};
-    QTest::newRow("Linux: a bare name in the folder") << HostSystem::Other << "x.ttc"
-                                                      << "/opt/fonts" << QStringList{"/opt/fonts/x.ttc"};
+        << HostSystem::Windows << "msyh.ttc" << QStringList{"D:/WINNT/Fonts"}
+        << QStringList{"D:/WINNT/Fonts/msyh.ttc", "D:/WINNT/Fonts/msyh.ttf"};
+    QTest::newRow("Windows: a single font by name")
+        << HostSystem::Windows << "simsun.ttf" << QStringList{"C:/Windows/Fonts"}
+        << QStringList{"C:/Windows/Fonts/simsun.ttf"};
+    QTest::newRow("Windows: an absolute path as it is")
+        << HostSystem::Windows << "/opt/fonts/msyh.ttc" << QStringList{"C:/Windows/Fonts"}
+        << QStringList{"/opt/fonts/msyh.ttc"};
+    QTest::newRow("Windows: no folder reported")
+        << HostSystem::Windows << "msyh.ttc" << QStringList() << QStringList{"msyh.ttc", "msyh.ttf"};
+    QTest::newRow("Linux: the configured path as it is")
+        << HostSystem::Other << "/usr/share/fonts/x.ttc" << QStringList() << QStringList{"/usr/share/fonts/x.ttc"};
+    QTest::newRow("Linux: a bare name found nowhere, in each folder")
+        << HostSystem::Other << "x.ttc" << QStringList{"/no/user/fonts", "/no/fonts"}
+        << QStringList{"/no/user/fonts/x.ttc", "/no/fonts/x.ttc"};
+    // As Debian installs fonts: each package in a folder of its own.
+    const QString user = m_fonts.filePath("user");
+    const QString system = m_fonts.filePath("system");
+    QTest::newRow("Linux: a bare name in a package's subfolder")
+        << HostSystem::Other << "wqy.ttc" << QStringList{user, system} << QStringList{system + "/truetype/wqy/wqy.ttc"};
+    QTest::newRow("Linux: the user's font before the system's")
+        << HostSystem::Other << "both.ttc" << QStringList{user, system}
+        << QStringList{user + "/both.ttc", system + "/truetype/both.ttc"};
 }
 
 void TestFontFile::filesLookedFor()
 {
     QFETCH(HostSystem, system);
     QFETCH(QString, configured);
-    QFETCH(QString, folder);
+    QFETCH(QStringList, folders);
     QFETCH(QStringList, expected);
-    QCOMPARE(fontFilesFor(system, configured, folder), expected);
+    QCOMPARE(fontFilesFor(system, configured, folders), expected);
 }
 
 void TestFontFile::troubleMessage_data()

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
@@ -244,8 +245,10 @@ void TestFormChanges::closing_data()
     QTest::addColumn<QStringList>("choices");
     QTest::newRow("nothing typed: closes at once") << ""
                                                    << "" << true << -1 << true << false << QStringList();
-    QTest::newRow("typed and deleted again: closes at once") << "x\b"
-                                                             << "" << true << -1 << true << false << QStringList();
+    // Undo would bring the typing back.
+    QTest::newRow("typed and deleted again: undo still reaches the typing")
+        << "x\b"
+        << "" << true << 0 << true << false << onlyInSteps;
     QTest::newRow("submit") << "n"
                             << "" << true << 0 << true << true << all;
     QTest::newRow("submit refused: stays") << "n"
@@ -256,6 +259,9 @@ void TestFormChanges::closing_data()
                             << "" << true << 2 << false << false << all;
     QTest::newRow("undone: redo still holds the typing") << "n"
                                                          << "undo" << true << 0 << true << false << onlyInSteps;
+    QTest::newRow("undone in the field itself: redo still holds the typing")
+        << "n"
+        << "undo-in-field" << true << 1 << false << false << onlyInSteps;
     QTest::newRow("undone, cancel") << "n"
                                     << "undo" << true << 1 << false << false << onlyInSteps;
     QTest::newRow("undone and redone") << "n"
@@ -292,11 +298,14 @@ void TestFormChanges::closing()
         else
             QTest::keyClicks(name, QString(c));
     }
-    // From a drop-down, which has no undo of its own: the window's steps.
+    // From a drop-down, or from the field typed into: the window's steps either way.
     auto *gender = window->findChild<QComboBox *>("gender");
-    gender->setFocus();
+    if (then != "undo-in-field")
+        gender->setFocus();
     for (const QString &action : then.split(' ', Qt::SkipEmptyParts)) {
-        if (action == "undo")
+        if (action == "undo-in-field")
+            QTest::keySequence(name, QKeySequence::Undo);
+        else if (action == "undo")
             QTest::keySequence(gender, QKeySequence::Undo);
         else if (action == "redo")
             QTest::keyClick(gender, Qt::Key_Y, Qt::ControlModifier);
@@ -320,28 +329,54 @@ void TestFormChanges::closing()
 
 void TestFormChanges::importAsksBeforeReplacingTyping_data()
 {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("undone"); // the typing undone first: it lives only in redo
     QTest::addColumn<int>("answer");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("import") << 0 << "Filed Name";
-    QTest::newRow("cancel") << 1 << "Typed";
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("choices");
+    const QStringList replace{"导入", "取消"};
+    QTest::newRow("import") << "导入简历" << false << 0 << "Filed Name"
+                            << "导入简历" << replace;
+    QTest::newRow("cancel") << "导入简历" << false << 1 << "Typed"
+                            << "导入简历" << replace;
+    // Import, or Clear, would drop the step for good: the question closing asks.
+    QTest::newRow("work in redo, import") << "导入简历" << true << 0 << "Filed Name"
+                                          << "尚未提交" << QStringList{"不提交，导入", "取消"};
+    QTest::newRow("work in redo, import cancelled") << "导入简历" << true << 1 << ""
+                                                    << "尚未提交" << QStringList{"不提交，导入", "取消"};
+    QTest::newRow("work in redo, clear cancelled") << "清空" << true << 1 << ""
+                                                   << "尚未提交" << QStringList{"不提交，清空", "取消"};
 }
 
 void TestFormChanges::importAsksBeforeReplacingTyping()
 {
+    QFETCH(QString, action);
+    QFETCH(bool, undone);
     QFETCH(int, answer);
     QFETCH(QString, expected);
+    QFETCH(QString, title);
+    QFETCH(QStringList, choices);
     writeFile(R"({"name_en": "Filed Name"})");
     window = newWindow();
     auto *name = window->findChild<QLineEdit *>("name_en");
+    name->setFocus();
     name->clear();
     QTest::keyClicks(name, "Typed");
+    if (undone)
+        QTest::keySequence(name, QKeySequence::Undo);
     answers << answer;
-    button(*window, "导入简历")->click();
+    button(*window, action)->click();
     QCOMPARE(asked.size(), 1);
-    QCOMPARE(asked[0].title, QStringLiteral("导入简历"));
-    QCOMPARE(asked[0].choices, QStringList({"导入", "取消"}));
+    QCOMPARE(asked[0].title, title);
+    QCOMPARE(asked[0].choices, choices);
     QCOMPARE(window->_get("name_en"), expected);
     QVERIFY(shown.isEmpty());
+    // Declined, the typing is still a step ahead.
+    if (undone && answer == 1) {
+        button(*window, "重做")->click();
+        QCOMPARE(window->_get("name_en"), QStringLiteral("Typed"));
+    }
 
     // The imported form has no unsubmitted changes: the next import asks nothing.
     if (answer == 0) {
@@ -374,39 +409,89 @@ QHash<QString, QString> TestFormChanges::form(int which) const
 void TestFormChanges::undoLastsThroughTyping_data()
 {
     QTest::addColumn<QString>("step");
-    QTest::addColumn<bool>("byKeys");
-    QTest::newRow("clear, Ctrl+Z and Ctrl+Shift+Z") << "清空" << true;
-    QTest::newRow("clear, the buttons") << "清空" << false;
-    QTest::newRow("import, Ctrl+Z and Ctrl+Shift+Z") << "导入简历" << true;
-    QTest::newRow("import, the buttons") << "导入简历" << false;
+    QTest::addColumn<QString>("from"); // the editor that has the focus while undo and redo are pressed
+    QTest::addColumn<QString>("by");   // "keys", "buttons" or "menu", the editor's right-click menu
+    QTest::newRow("clear, keys in a drop-down") << "清空"
+                                                << "gender"
+                                                << "keys";
+    QTest::newRow("clear, the buttons") << "清空"
+                                        << "gender"
+                                        << "buttons";
+    QTest::newRow("clear, keys in a line editor typed into") << "清空"
+                                                             << "school"
+                                                             << "keys";
+    QTest::newRow("clear, keys in a date") << "清空"
+                                           << "dob"
+                                           << "keys";
+    QTest::newRow("clear, a text box's menu") << "清空"
+                                              << "remarks"
+                                              << "menu";
+    QTest::newRow("import, keys in a drop-down") << "导入简历"
+                                                 << "gender"
+                                                 << "keys";
+    QTest::newRow("import, the buttons") << "导入简历"
+                                         << "gender"
+                                         << "buttons";
+    QTest::newRow("import, keys in a text box typed into") << "导入简历"
+                                                           << "remarks"
+                                                           << "keys";
+    QTest::newRow("import, a line editor's menu") << "导入简历"
+                                                  << "school"
+                                                  << "menu";
+    QTest::newRow("import, a date's menu") << "导入简历"
+                                           << "dob"
+                                           << "menu";
+    QTest::newRow("draft restored, keys in a line editor") << "恢复草稿"
+                                                           << "school"
+                                                           << "keys";
+    QTest::newRow("draft restored, a line editor's menu") << "恢复草稿"
+                                                          << "name_en"
+                                                          << "menu";
 }
 
+// The editors keep no undo of their own: every way of undoing walks the
+// window's steps, each compared with the whole form.
 void TestFormChanges::undoLastsThroughTyping()
 {
     QFETCH(QString, step);
-    QFETCH(bool, byKeys);
+    QFETCH(QString, from);
+    QFETCH(QString, by);
     QJsonObject filed;
+    QJsonObject typed;
     const QHash<QString, QString> filedValues = form(1);
-    for (auto it = filedValues.cbegin(); it != filedValues.cend(); ++it)
-        filed[it.key()] = it.value();
+    const QHash<QString, QString> typedValues = form(0);
+    for (const FieldSpec &f : ALL_FIELDS) {
+        filed[f.key] = filedValues[f.key];
+        typed[f.key] = typedValues[f.key];
+    }
     writeFile(QJsonDocument(filed).toJson());
+    if (step == "恢复草稿") {
+        QVERIFY(writeDataFile(QDir(dir->path()).filePath("hk_app_data.draft.json"), QJsonDocument(typed).toJson(),
+                              nullptr));
+        answers << 0;
+    }
     window = newWindow();
-    const QHash<QString, QString> typed = form(0);
-    for (auto it = typed.cbegin(); it != typed.cend(); ++it)
-        window->_set(it.key(), it.value());
-    const QStringList before = contents(*window);
     QPushButton *undo = button(*window, "撤销");
     QPushButton *redo = button(*window, "重做");
-    QVERIFY(!undo->isEnabled() && !redo->isEnabled());
-
-    answers << 0; // import replaces the typed form
-    button(*window, step)->click();
+    QStringList before;
+    if (step == "恢复草稿") {
+        undo->click();
+        before = contents(*window);
+        redo->click();
+    } else {
+        for (auto it = typedValues.cbegin(); it != typedValues.cend(); ++it)
+            window->_set(it.key(), it.value());
+        before = contents(*window);
+        QVERIFY(!undo->isEnabled() && !redo->isEnabled());
+        answers << 0; // import replaces the typed form
+        button(*window, step)->click();
+    }
     const QStringList stepped = contents(*window);
     for (int i = 0; i < stepped.size(); ++i)
         QVERIFY2(stepped[i] != before[i], qPrintable(ALL_FIELDS[i].key));
     QVERIFY(undo->toolTip().contains(step.left(2)));
 
-    // Typing in two fields afterwards, the second one in two visits.
+    // Typing in two fields afterwards, each in two visits.
     const auto typeInto = [this](const QString &key, const QString &text) {
         QWidget *editor = window->findChild<QWidget *>(key);
         editor->setFocus();
@@ -416,36 +501,68 @@ void TestFormChanges::undoLastsThroughTyping()
             qobject_cast<QTextEdit *>(editor)->moveCursor(QTextCursor::End);
         QTest::keyClicks(editor, text);
     };
+    const QString s0 = window->_get("school");
+    const QString r0 = window->_get("remarks");
     typeInto("school", "HKU");
     typeInto("remarks", "one");
     typeInto("school", " 2");
     typeInto("remarks", " two");
     const QStringList typedSince = contents(*window);
-    const QString s0 = step == "清空" ? "" : "filed school";
-    const QString r0 = step == "清空" ? "" : "filed remarks";
     QCOMPARE(window->_get("school") + "|" + window->_get("remarks"), s0 + "HKU 2|" + r0 + "one two");
 
-    // From a drop-down, which has no undo of its own.
-    auto *gender = window->findChild<QComboBox *>("gender");
-    gender->setFocus();
-    const auto press = [&](QPushButton *button, const QKeySequence &keys) {
-        if (byKeys)
-            QTest::keySequence(gender, keys);
-        else
-            button->click();
+    QWidget *editor = window->findChild<QWidget *>(from);
+    editor->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), editor);
+    const auto press = [&](bool back) {
+        if (by == "buttons") {
+            (back ? undo : redo)->click();
+        } else if (by == "keys") {
+            QTest::keySequence(editor, back ? QKeySequence(QKeySequence::Undo)
+                                            : QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+        } else {
+            // The editor's own menu, its first two entries undo and redo, clicked.
+            QWidget *target = editor;
+            if (auto *text = qobject_cast<QTextEdit *>(editor))
+                target = text->viewport();
+            bool clicked = false;
+            const auto click = [&] {
+                auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                QVERIFY(menu);
+                QAction *entry = menu->actions().value(back ? 0 : 1);
+                QVERIFY(entry && entry->text().contains(back ? "Undo" : "Redo"));
+                QVERIFY(entry->isEnabled());
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+                clicked = true;
+                if (menu->isVisible())
+                    menu->close();
+            };
+            // A date editor runs its menu's own loop; the others leave it open.
+            QTimer inMenuLoop;
+            inMenuLoop.setSingleShot(true);
+            connect(&inMenuLoop, &QTimer::timeout, this, click);
+            inMenuLoop.start(0);
+            const QPoint at = target->rect().center();
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+            QApplication::sendEvent(target, &event);
+            inMenuLoop.stop();
+            if (!clicked)
+                click();
+            QVERIFY(clicked);
+        }
     };
     QStringList walked;
     for (int i = 0; i < 5; ++i) {
-        press(undo, QKeySequence::Undo);
+        press(true);
         walked << window->_get("school") + "|" + window->_get("remarks");
     }
     QCOMPARE(contents(*window), before);
     QVERIFY(!undo->isEnabled());
+    const QString t = step == "恢复草稿" ? "filed" : "typed";
     QCOMPARE(walked, QStringList({s0 + "HKU 2|" + r0 + "one", s0 + "HKU|" + r0 + "one", s0 + "HKU|" + r0, s0 + "|" + r0,
-                                  "typed school|typed remarks"}));
+                                  t + " school|" + t + " remarks"}));
 
     for (int i = 0; i < 5; ++i)
-        press(redo, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+        press(false);
     QCOMPARE(contents(*window), typedSince);
     QVERIFY(!redo->isEnabled());
     QCOMPARE(asked.size(), step == "清空" ? 0 : 1);
@@ -512,10 +629,20 @@ void TestFormChanges::draftAtStart_data()
     QTest::addColumn<QByteArray>("draft");
     QTest::addColumn<int>("answer"); // -1: no question expected
     QTest::addColumn<QString>("shows");
-    QTest::newRow("restored") << QByteArray(R"({"name_en": "Drafted", "school": "HKU"})") << 0 << "Drafted";
-    QTest::newRow("declined") << QByteArray(R"({"name_en": "Drafted"})") << 1 << "Filed";
-    QTest::newRow("the data file's form: not offered") << QByteArray(R"({"name_en": "Filed"})") << -1 << "Filed";
-    QTest::newRow("damaged: not offered") << QByteArray(R"({"name_en": "Dra)") << -1 << "Filed";
+    QTest::addColumn<QStringList>("boxes"); // shown once the window is up
+    QTest::addColumn<bool>("draftStays");
+    QTest::addColumn<bool>("keptAside"); // as it was, under a dated name beside the data file
+    QTest::newRow("restored") << QByteArray(R"({"name_en": "Drafted", "school": "HKU"})") << 0 << "Drafted"
+                              << QStringList() << true << false;
+    QTest::newRow("declined") << QByteArray(R"({"name_en": "Drafted"})") << 1 << "Filed" << QStringList() << false
+                              << false;
+    QTest::newRow("the data file's form: not offered")
+        << QByteArray(R"({"name_en": "Filed"})") << -1 << "Filed" << QStringList() << false << false;
+    QTest::newRow("damaged: set aside") << QByteArray(R"({"name_en": "Dra)") << -1 << "Filed"
+                                        << QStringList{"草稿未能读取"} << false << true;
+    QTest::newRow("an option the list lacks: named, and kept aside")
+        << QByteArray(R"({"name_en": "Drafted", "school": "HKU", "gender": "X Other"})") << 0 << "Drafted"
+        << QStringList{"部分资料未能显示"} << false << true;
 }
 
 void TestFormChanges::draftAtStart()
@@ -523,6 +650,9 @@ void TestFormChanges::draftAtStart()
     QFETCH(QByteArray, draft);
     QFETCH(int, answer);
     QFETCH(QString, shows);
+    QFETCH(QStringList, boxes);
+    QFETCH(bool, draftStays);
+    QFETCH(bool, keptAside);
     const QByteArray filed = R"({"name_en": "Filed"})";
     writeFile(filed);
     const QString draftPath = QDir(dir->path()).filePath("hk_app_data.draft.json");
@@ -538,9 +668,18 @@ void TestFormChanges::draftAtStart()
         QCOMPARE(asked[0].roles, QList<Prompts::Role>({Prompts::Role::Accept, Prompts::Role::Destructive}));
         QVERIFY(asked[0].text.contains(QDir::toNativeSeparators(draftPath)));
     }
+    QTRY_COMPARE(shown, boxes);
     QCOMPARE(window->_get("name_en"), shows);
     QCOMPARE(fileBytes(), filed);
-    QCOMPARE(QFile::exists(draftPath), answer == 0 || draft.endsWith("Dra"));
+    window->findChild<WorkModel *>()->draftWriter().finish();
+    QCOMPARE(QFile::exists(draftPath), draftStays);
+    const QStringList aside = QDir(dir->path()).entryList({"hk_app_data.draft-*.json"}, QDir::Files);
+    QCOMPARE(aside.size(), keptAside ? 1 : 0);
+    if (keptAside) {
+        QFile copy(QDir(dir->path()).filePath(aside.first()));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), draft);
+    }
     if (answer == 0) {
         QCOMPARE(window->_get("school"), QStringLiteral("HKU"));
         // The file's form is a step back, and closing asks: the draft is a step forward now.
@@ -551,6 +690,7 @@ void TestFormChanges::draftAtStart()
         QCOMPARE(asked.size(), 2);
         QCOMPARE(asked[1].choices, QStringList({"不提交，关闭", "取消"}));
         QVERIFY(!QFile::exists(draftPath));
+        QCOMPARE(QDir(dir->path()).entryList({"hk_app_data.draft-*.json"}, QDir::Files), aside);
     }
 }
 
@@ -596,6 +736,7 @@ void TestFormChanges::sessionEnd()
              ends);
     QCOMPARE(interactionAsked, typed);
     QCOMPARE(asked.size(), answer >= 0 ? 1 : 0);
+    work->draftWriter().finish();
     QCOMPARE(QFile::exists(work->draftFile()), draftKept);
     QCOMPARE(fileBytes().contains("HKU"), answer == 0);
     // The session's end closes the window afterwards: no second question.
@@ -706,7 +847,7 @@ void TestFormChanges::askOnARealBox_data()
         {"提交", Prompts::Role::Accept}, {"不提交，关闭", Prompts::Role::Destructive}, {"取消", Prompts::Role::Reject}};
     const QList<Prompts::Choice> replace = {{"替换", Prompts::Role::Destructive}, {"取消", Prompts::Role::Reject}};
     QTest::addColumn<QList<Prompts::Choice>>("choices");
-    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("key"); // 0: the box's close button
     QTest::addColumn<int>("expected");
     QTest::addColumn<QStringList>("looks");
     const QStringList closeLooks{QString(), "ghost", "ghost"};
@@ -714,6 +855,11 @@ void TestFormChanges::askOnARealBox_data()
     QTest::newRow("Escape takes the cancelling choice") << close << int(Qt::Key_Escape) << 2 << closeLooks;
     QTest::newRow("Enter takes the first choice") << close << int(Qt::Key_Return) << 0 << closeLooks;
     QTest::newRow("Enter never takes a destructive choice") << replace << int(Qt::Key_Return) << 1 << replaceLooks;
+    const QList<Prompts::Choice> draft
+        = {{"恢复草稿", Prompts::Role::Accept}, {"放弃草稿", Prompts::Role::Destructive}};
+    const QStringList draftLooks{QString(), "ghost"};
+    QTest::newRow("Escape with nothing to cancel takes the default") << draft << int(Qt::Key_Escape) << 0 << draftLooks;
+    QTest::newRow("the close button with nothing to cancel takes the default") << draft << 0 << 0 << draftLooks;
 }
 
 void TestFormChanges::askOnARealBox()
@@ -733,7 +879,10 @@ void TestFormChanges::askOnARealBox()
             for (QAbstractButton *button : box->buttons())
                 if (button->text() == choice.text)
                     seenLooks << button->objectName();
-        QTest::keyClick(box, Qt::Key(key));
+        if (key)
+            QTest::keyClick(box, Qt::Key(key));
+        else
+            box->close();
     });
     const ModalWatchdog watchdog;
     const int taken = Prompts::ask(nullptr, "t", "<b>plain</b>", choices);

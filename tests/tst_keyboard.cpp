@@ -1,6 +1,7 @@
 #include "export/pdffont.h"
 #include "heldkey.h"
 #include "modalwatchdog.h"
+#include "storage/workmodel.h"
 #include "ui/mainwindow.h"
 #include "ui/printpreview.h"
 #include "ui/prompts.h"
@@ -39,6 +40,8 @@ private slots:
     void focusComesBackAfterADialog();
     void heldKeyAnswersNoBox_data();
     void heldKeyAnswersNoBox();
+    void undoWalksRunsOfTyping_data();
+    void undoWalksRunsOfTyping();
 
 private:
     QList<QWidget *> walk(Qt::Key key, Qt::KeyboardModifiers modifiers, int stops);
@@ -323,6 +326,67 @@ void TestKeyboard::heldKeyAnswersNoBox()
     QCOMPARE(shown, QStringList{title});
     QVERIFY(stayed);
     QCOMPARE(skills->toPlainText(), before);
+}
+
+void TestKeyboard::undoWalksRunsOfTyping_data()
+{
+    // Typed into the field: "|" a pause, "<" Backspace, "^" Left, ">" Tab and Shift+Tab back.
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("walk"); // the field after each undo, until there is nothing to undo
+    QTest::newRow("left and come back: one history, not the editor's too") << "position"
+                                                                           << "Clerk>" << QStringList{""};
+    QTest::newRow("a pause ends a run") << "name_en"
+                                        << "Chan| Tai" << QStringList{"Chan", ""};
+    QTest::newRow("deleting, then typing again") << "name_en"
+                                                 << "Chan Taj<i" << QStringList{"Chan Ta", "Chan Taj", ""};
+    QTest::newRow("a moved cursor ends a run") << "name_en"
+                                               << "Chan^x" << QStringList{"Chan", ""};
+    QTest::newRow("a text box") << "remarks"
+                                << "one|two<" << QStringList{"onetwo", "one", ""};
+    QTest::newRow("a text box, left and come back") << "remarks"
+                                                    << "one>two" << QStringList{"one", ""};
+}
+
+// Ctrl+Z and Ctrl+Shift+Z pressed in the field typed into walk the window's
+// steps, whatever the editor's own undo would have done.
+void TestKeyboard::undoWalksRunsOfTyping()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, walk);
+    window->findChild<WorkModel *>()->setTypingPause(200);
+    QWidget *editor = window->findChild<QWidget *>(key);
+    editor->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), editor);
+    for (const QChar c : typed) {
+        if (c == '|') {
+            QTest::qWait(300);
+        } else if (c == '<') {
+            QTest::keyClick(editor, Qt::Key_Backspace);
+        } else if (c == '^') {
+            QTest::keyClick(editor, Qt::Key_Left);
+        } else if (c == '>') {
+            QTest::keyClick(editor, Qt::Key_Tab);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            QCOMPARE(QApplication::focusWidget(), editor);
+        } else {
+            QTest::keyClicks(editor, QString(c));
+        }
+    }
+    const QString done = window->_get(key);
+    QStringList walked;
+    for (int i = 0; i < walk.size(); ++i) {
+        QTest::keySequence(editor, QKeySequence::Undo);
+        walked << window->_get(key);
+    }
+    QCOMPARE(walked, walk);
+    // Nothing is left to undo, in the window or in the editor.
+    QTest::keySequence(editor, QKeySequence::Undo);
+    QCOMPARE(window->_get(key), walk.last());
+    for (int i = 0; i < walk.size(); ++i)
+        QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(window->_get(key), done);
 }
 
 QTEST_MAIN(TestKeyboard)

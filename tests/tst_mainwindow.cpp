@@ -268,9 +268,10 @@ void TestMainWindow::onlyTheGroupsScroll()
     QVERIFY(scroll->widget()->findChildren<QPushButton *>().isEmpty());
     QVERIFY(scroll->widget()->height() > scroll->viewport()->height());
 
-    // Header, buttons and notes all stay inside the short window.
+    // Header, buttons and notes all stay inside the short window; the storage
+    // notice shows only for a folder that cannot be written.
     for (QWidget *w : window->centralWidget()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (w == scroll)
+        if (w == scroll || w->objectName() == "storageNotice")
             continue;
         QVERIFY2(w->geometry().bottom() < window->centralWidget()->height(), w->metaObject()->className());
         QVERIFY(w->isVisible());

@@ -371,20 +371,25 @@ void TestSubmitImport::failedWriteKeepsTheOldFile_data()
 {
     QTest::addColumn<QString>("trouble");
     QTest::addColumn<QString>("reason");
-    QTest::addColumn<bool>("advice");
+    QTest::addColumn<QString>("advice");
     // A folder holding the data file's name cannot be replaced, even by root.
     QTest::newRow("a folder holds the file's name")
-        << "folder" << QString::fromUtf8("这个名字已被一个文件夹占用（Filename refers to a directory）") << false;
+        << "folder" << QString::fromUtf8("这个名字已被一个文件夹占用（Filename refers to a directory）") << QString();
     // A program folder under C:\Program Files or /opt, for a user who may not write there.
     QTest::newRow("the program's folder refuses new files")
-        << "denied" << QString::fromUtf8("没有权限（") + qt_error_string(EACCES) + QString::fromUtf8("）") << true;
+        << "denied" << QString::fromUtf8("没有权限（") + qt_error_string(EACCES) + QString::fromUtf8("）")
+        << unwritableFolderAdvice();
+    QTest::newRow("the disk is full") << "full"
+                                      << QString::fromUtf8("磁盘空间不足（") + qt_error_string(ENOSPC)
+                                             + QString::fromUtf8("）")
+                                      << fullDiskAdvice();
 }
 
 void TestSubmitImport::failedWriteKeepsTheOldFile()
 {
     QFETCH(QString, trouble);
     QFETCH(QString, reason);
-    QFETCH(bool, advice);
+    QFETCH(QString, advice);
     if (!faultChildResult().isEmpty()) {
         window = std::make_unique<MainWindow>(faultFolder());
         fill();
@@ -419,7 +424,10 @@ void TestSubmitImport::failedWriteKeepsTheOldFile()
     const QString text = lines.mid(2).join('\n');
     QVERIFY2(text.contains(QDir::toNativeSeparators(window->DATA_FILE) + QString::fromUtf8("：") + reason),
              qPrintable(text));
-    QCOMPARE(text.contains(QString::fromUtf8("请把程序所在的整个文件夹移到您可以写入的地方")), advice);
+    if (advice.isEmpty())
+        QVERIFY2(!text.contains(unwritableFolderAdvice()) && !text.contains(fullDiskAdvice()), qPrintable(text));
+    else
+        QVERIFY2(text.endsWith("\n\n" + advice), qPrintable(text));
     if (trouble == "folder")
         QVERIFY(QFileInfo(window->DATA_FILE).isDir());
 }

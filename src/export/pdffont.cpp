@@ -69,7 +69,7 @@ QByteArray readFirstFace(const QString &path, QString *error)
 
 QStringList pdfFontFiles()
 {
-    return fontFilesFor(hostSystem(), QString::fromUtf8(FONT_PATH), systemFontsFolder());
+    return fontFilesFor(hostSystem(), QString::fromUtf8(FONT_PATH), systemFontsFolders());
 }
 
 QString pdfFontPath()
@@ -108,7 +108,8 @@ QString pdfFontMessage(HostSystem system, FontTrouble trouble, const QStringList
         QStringList folders;
         for (const QString &file : files) {
             const QFileInfo info(file);
-            names << info.fileName();
+            if (!names.contains(info.fileName()))
+                names << info.fileName();
             const QString folder = QDir::toNativeSeparators(info.path());
             if (!folders.contains(folder))
                 folders << folder;

@@ -8,7 +8,7 @@
 #include <QStringList>
 
 /// The font file whose first face sets the exported PDF, as configured: an
-/// absolute path, or a file name in the system's font folder (on Windows).
+/// absolute path, or a file name in the system's font folders.
 extern const char FONT_PATH[];
 
 /// The files FONT_PATH names on this machine, in order of preference.

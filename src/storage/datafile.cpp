@@ -348,7 +348,7 @@ bool writeDataFile(const QString &path, const QByteArray &bytes, QString *error,
 {
     const auto failed = [&](const QString &reason, WriteFailure kind = WriteFailure::Other) {
         if (failure)
-            *failure = kind;
+            *failure = kind == WriteFailure::Other && isDiskFull(reason) ? WriteFailure::DiskFull : kind;
         return fail(error, QStringLiteral("无法写入文件 %1：%2").arg(QDir::toNativeSeparators(path), reason));
     };
 
@@ -359,11 +359,11 @@ bool writeDataFile(const QString &path, const QByteArray &bytes, QString *error,
         // QSaveFile asks about an existing file first, in words of its own, so
         // a refusal from the system is about the folder; and a file that may
         // not be replaced in a folder that may not be written is the folder's
-        // trouble too. (Windows answers isWritable() for a folder from its
-        // read-only attribute alone, but refuses the new file itself.)
+        // trouble too.
         const QString reason = file.errorString();
-        const QFileInfo folder(QFileInfo(path).absolutePath());
-        const bool folderRefuses = isAccessRefused(reason) || (folder.isDir() && !folder.isWritable());
+        const QString folder = QFileInfo(path).absolutePath();
+        const bool folderRefuses
+            = isAccessRefused(reason) || (QFileInfo(folder).isDir() && !folderWriteTrouble(folder).isEmpty());
         return failed(fileErrorText(reason), folderRefuses ? WriteFailure::FolderNotWritable : WriteFailure::Other);
     }
     // QSaveFile hands the old file's permissions on to the new one; the form holds personal data.
@@ -391,4 +391,46 @@ QString unwritableFolderAdvice(HostSystem system)
                "The data file is kept beside the program, and this folder cannot be written. "
                "Move the program's folder to a place you can write, such as Documents, and start it from there.")
         .arg(example);
+}
+
+QString fullDiskAdvice()
+{
+    return QStringLiteral(
+        "磁盘上没有空间了。请删除不需要的文件，腾出一些空间；或者把程序所在的整个文件夹移到空间充足的磁盘上，"
+        "再从那里启动程序。\n"
+        "The disk is full. Free some space by deleting files you do not need, or move the program's folder to a "
+        "disk with room and start it from there.");
+}
+
+QString unwritableFolderNotice(const QString &folder)
+{
+    const QString reason = folderWriteTrouble(folder);
+    if (reason.isEmpty())
+        return {};
+    return QStringLiteral("这个文件夹不能写入，提交的资料和草稿都无法保存在这里：%1\n原因：%2。填写、导出 PDF "
+                          "和打印照常可用。\n"
+                          "This folder cannot be written, so neither submit nor drafts can be saved here. "
+                          "Filling in, export and print still work.\n")
+               .arg(QDir::toNativeSeparators(QDir::cleanPath(folder)), reason)
+           + unwritableFolderAdvice();
+}
+
+QString draftTroubleNotice(const QString &trouble)
+{
+    return QStringLiteral("草稿无法保存：程序意外结束时，尚未提交的内容会丢失。\n"
+                          "The draft cannot be saved: if the program ends unexpectedly, unsubmitted work is lost.\n")
+           + trouble;
+}
+
+QString writeFailureAdvice(WriteFailure failure)
+{
+    switch (failure) {
+    case WriteFailure::FolderNotWritable:
+        return unwritableFolderAdvice();
+    case WriteFailure::DiskFull:
+        return fullDiskAdvice();
+    case WriteFailure::Other:
+        break;
+    }
+    return {};
 }

@@ -50,7 +50,22 @@ QString unwritableFolderAdvice(HostSystem system = hostSystem());
 enum class WriteFailure {
     Other,
     FolderNotWritable, ///< the system refused a new file in the folder
+    DiskFull,          ///< the disk or the user's quota is full
 };
+
+/// What to tell a user whose disk is full: free space, or move the folder.
+QString fullDiskAdvice();
+
+/// The advice for a failed write of that kind, both languages; empty for Other.
+QString writeFailureAdvice(WriteFailure failure);
+
+/// The notice a window on folder shows while submit and drafts cannot be
+/// saved there, naming the folder and why, with the advice; empty when new
+/// files can be made in it.
+QString unwritableFolderNotice(const QString &folder);
+
+/// The notice while drafts fail; trouble as the draft writer reported it.
+QString draftTroubleNotice(const QString &trouble);
 
 /// Replaces the file at path with bytes atomically: either the old file stays
 /// whole or the new one is complete and on the disk, also on a full or failing

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QSessionManager>
 #include <QTimer>
 
@@ -28,8 +29,8 @@ bool MainWindow::submit()
     QString error;
     WriteFailure failure = WriteFailure::Other;
     if (!writeDataFile(DATA_FILE, bytes, &error, &failure)) {
-        if (failure == WriteFailure::FolderNotWritable)
-            error += QStringLiteral("\n\n") + unwritableFolderAdvice();
+        if (const QString advice = writeFailureAdvice(failure); !advice.isEmpty())
+            error += QStringLiteral("\n\n") + advice;
         Prompts::message(this, Prompts::Kind::Critical, QStringLiteral("提交失败"), error);
         return false;
     }
@@ -68,99 +69,117 @@ bool MainWindow::mayReplaceDataFile()
 
 void MainWindow::_load()
 {
-    // At start-up a missing file simply means a new form.
-    if (!QFileInfo::exists(DATA_FILE)) {
-        work->noDataFile();
-        if (started)
-            Prompts::message(this, Prompts::Kind::Information, QStringLiteral("没有可导入的资料"),
-                             QStringLiteral("还没有提交过资料，资料文件不存在：\n")
-                                 + QDir::toNativeSeparators(DATA_FILE));
-        return;
-    }
-    QByteArray bytes;
-    FormRecord record;
-    QString error;
-    if (!readDataFile(DATA_FILE, &bytes, &error)) {
-        work->dataFileUnread();
+    work->importDataFile();
+}
+
+void MainWindow::askThroughPrompts()
+{
+    WorkModel::Questions questions;
+    questions.restoreDraft = [this](const QString &draft) {
+        const QList<Prompts::Choice> choices = {
+            {QStringLiteral("恢复草稿"), Prompts::Role::Accept},
+            {QStringLiteral("放弃草稿"), Prompts::Role::Destructive},
+        };
+        const QString start = QFileInfo::exists(DATA_FILE) ? QStringLiteral("从上次提交的资料开始")
+                                                           : QStringLiteral("从空白的表单开始");
+        return Prompts::ask(this, QStringLiteral("恢复草稿"),
+                            QStringLiteral(
+                                "上次没有提交就结束了，尚未提交的内容保存在草稿里：\n%1\n\n恢复草稿，还是放弃它、%2？")
+                                .arg(QDir::toNativeSeparators(draft), start),
+                            choices)
+               == 0;
+    };
+    // Boxes of the start-up wait for the window, so that the form they speak of is in view behind them.
+    const auto tell = [this](Prompts::Kind kind, const QString &title, const QString &text) {
+        const auto show = [this, kind, title, text] { Prompts::message(this, kind, title, text); };
+        building ? QTimer::singleShot(0, this, show) : show();
+    };
+    questions.draftSetAside = [tell](const QString &path) {
+        tell(Prompts::Kind::Warning, QStringLiteral("草稿未能读取"),
+             QStringLiteral("上次留下的草稿无法读取，已原样移到：\n%1\n\n表单不用它，照常开始。")
+                 .arg(QDir::toNativeSeparators(path)));
+    };
+    questions.unshown = [this, tell](const QList<UnshownValue> &values, const QString &source) {
+        const QString text = source == DATA_FILE
+                                 ? QStringLiteral("以下资料未能在表单中显示，下次提交时会被替换：\n")
+                                 : QStringLiteral("草稿中以下资料未能在表单中显示；草稿原样保存在：\n%1\n\n")
+                                       .arg(QDir::toNativeSeparators(source));
+        tell(Prompts::Kind::Information, QStringLiteral("部分资料未能显示"), text + unshownValuesText(values));
+    };
+    questions.loadFailed = [this](const QString &error) {
         Prompts::message(this, Prompts::Kind::Warning, QStringLiteral("载入失败"), error);
-        return;
-    }
-    if (!parseRecord(bytes, &record, &error)) {
-        work->dataFileUnread();
-        Prompts::message(this, Prompts::Kind::Warning, QStringLiteral("载入失败"),
-                         QStringLiteral("无法载入文件 %1：\n%2").arg(QDir::toNativeSeparators(DATA_FILE), error));
-        return;
-    }
-    if (work->hasUnsubmittedChanges()) {
+    };
+    questions.nothingToImport = [this] {
+        Prompts::message(this, Prompts::Kind::Information, QStringLiteral("没有可导入的资料"),
+                         QStringLiteral("还没有提交过资料，资料文件不存在：\n") + QDir::toNativeSeparators(DATA_FILE));
+    };
+    questions.mayImport = [this](WorkModel::Loss loss) {
+        if (loss == WorkModel::Loss::Redo)
+            return askBeforeLosing(QStringLiteral("导入"));
         const QList<Prompts::Choice> choices = {
             {QStringLiteral("导入"), Prompts::Role::Accept},
             {QStringLiteral("取消"), Prompts::Role::Reject},
         };
-        if (Prompts::ask(this, QStringLiteral("导入简历"),
-                         QStringLiteral("表单中有尚未提交的修改。导入会用上次提交的资料替换整张表单；"
-                                        "导入后可以用“撤销”找回现在的内容。"),
-                         choices)
-            != 0) {
-            work->importCancelled();
-            return;
-        }
-    }
-    const auto fillFromFile = [this, &record] { fill(record); };
-    // The form at start-up is nothing the user would want back.
-    if (started) {
-        work->imported(bytes, fillFromFile);
-        speech->imported();
-    } else
-        work->loaded(bytes, fillFromFile);
-    marks->clearAll();
-    if (const QList<UnshownValue> unshown = unshownValues(record); !unshown.isEmpty()) {
-        const QString text
-            = QStringLiteral("以下资料未能在表单中显示，下次提交时会被替换：\n") + unshownValuesText(unshown);
-        const auto tell = [this, text] {
-            Prompts::message(this, Prompts::Kind::Information, QStringLiteral("部分资料未能显示"), text);
-        };
-        // At start-up the box waits for the window, so that the form it speaks of is in view behind it.
-        started ? tell() : QTimer::singleShot(0, this, tell);
-    }
-}
-
-void MainWindow::fill(const FormRecord &record)
-{
-    QHash<QString, QString> members;
-    for (const auto &member : record)
-        members.insert(member.first, member.second);
-    for (const FieldSpec &f : ALL_FIELDS) {
-        const auto it = members.constFind(f.key);
-        if (it != members.constEnd())
-            _set(f.key, *it);
-    }
-}
-
-bool MainWindow::offerDraft(FormRecord *draft)
-{
-    if (!work->draftToOffer(draft))
-        return false;
-    const QList<Prompts::Choice> choices = {
-        {QStringLiteral("恢复草稿"), Prompts::Role::Accept},
-        {QStringLiteral("放弃草稿"), Prompts::Role::Destructive},
+        return Prompts::ask(this, QStringLiteral("导入简历"),
+                            QStringLiteral("表单中有尚未提交的修改。导入会用上次提交的资料替换整张表单；"
+                                           "导入后可以用“撤销”找回现在的内容。"),
+                            choices)
+               == 0;
     };
-    const QString start
-        = QFileInfo::exists(DATA_FILE) ? QStringLiteral("从上次提交的资料开始") : QStringLiteral("从空白的表单开始");
-    const int choice = Prompts::ask(
-        this, QStringLiteral("恢复草稿"),
-        QStringLiteral("上次没有提交就结束了，尚未提交的内容保存在草稿里：\n%1\n\n恢复草稿，还是放弃它、%2？")
-            .arg(QDir::toNativeSeparators(work->draftFile()), start),
-        choices);
-    if (choice == 0)
-        return true;
-    work->draftDeclined();
-    return false;
+    questions.mayClear = [this] { return askBeforeLosing(QStringLiteral("清空")); };
+    questions.filled = [this] {
+        marks->clearAll();
+        // After start-up a form filled from the file is an Import.
+        if (!building)
+            speech->imported();
+    };
+    work->setQuestions(std::move(questions));
+}
+
+QLabel *MainWindow::buildStorageNotice(QWidget *parent)
+{
+    storageNotice = new QLabel(parent);
+    storageNotice->setObjectName(QStringLiteral("storageNotice"));
+    storageNotice->setTextFormat(Qt::PlainText);
+    storageNotice->setWordWrap(true);
+    // The folder's path can be copied from it.
+    storageNotice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    storageNotice->setStyleSheet(QStringLiteral("background: #2d2208; color: #e3b341; border: 1px solid #9e6a03; "
+                                                "border-radius: 6px; padding: 6px 10px; font-size: 12px;"));
+    storageNotice->hide();
+    return storageNotice;
+}
+
+void MainWindow::watchStorage()
+{
+    folderNotice = unwritableFolderNotice(APP_DIR);
+    if (const QString trouble = draftPathTrouble(work->draftFile()); !trouble.isEmpty())
+        draftNotice = draftTroubleNotice(trouble);
+    connect(&work->draftWriter(), &DraftWriter::written, this, [this](const QString &, const QString &trouble) {
+        // A draft written shows that the folder takes files again.
+        if (trouble.isEmpty())
+            folderNotice.clear();
+        draftNotice = trouble.isEmpty() ? QString() : draftTroubleNotice(trouble);
+        showStorageNotice();
+    });
+    showStorageNotice();
+}
+
+void MainWindow::showStorageNotice()
+{
+    // The folder's notice says already that drafts cannot be saved.
+    const QString text = folderNotice.isEmpty() ? draftNotice : folderNotice;
+    storageNotice->setText(text);
+    storageNotice->setAccessibleName(text);
+    storageNotice->setVisible(!text.isEmpty());
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (!work->closeMustAsk() || askBeforeClosing()) {
         work->closed();
+        // The last draft is on the disk before the program ends.
+        work->draftWriter().finish();
         event->accept();
     } else {
         event->ignore();
@@ -169,22 +188,30 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 bool MainWindow::askBeforeClosing()
 {
-    if (!work->hasUnsubmittedChanges()) {
+    return askBeforeLosing(QStringLiteral("关闭"));
+}
+
+bool MainWindow::askBeforeLosing(const QString &action)
+{
+    const QString goOn = QStringLiteral("不提交，") + action;
+    if (!work->hasUnsubmittedChanges() || action != QStringLiteral("关闭")) {
         // The work lies only in a step that undo or redo would bring back.
         const QList<Prompts::Choice> choices = {
-            {QStringLiteral("不提交，关闭"), Prompts::Role::Destructive},
+            {goOn, Prompts::Role::Destructive},
             {QStringLiteral("取消"), Prompts::Role::Reject},
         };
         if (Prompts::ask(this, QStringLiteral("尚未提交"),
-                         QStringLiteral("“撤销”或“重做”还能找回尚未提交的内容，关闭后就找不回了。要关闭吗？"), choices)
+                         QStringLiteral("“撤销”或“重做”还能找回尚未提交的内容，%1后就找不回了。要%1吗？").arg(action),
+                         choices)
             != 0)
             return false;
-        work->discarded();
+        if (action == QStringLiteral("关闭"))
+            work->discarded();
         return true;
     }
     const QList<Prompts::Choice> choices = {
         {QStringLiteral("提交"), Prompts::Role::Accept},
-        {QStringLiteral("不提交，关闭"), Prompts::Role::Destructive},
+        {goOn, Prompts::Role::Destructive},
         {QStringLiteral("取消"), Prompts::Role::Reject},
     };
     const int choice = Prompts::ask(this, QStringLiteral("尚未提交"),
@@ -216,6 +243,7 @@ bool MainWindow::endSession(const std::function<bool()> &allowsInteraction)
         return true;
     if (!allowsInteraction()) {
         work->keptForNextStart();
+        work->draftWriter().finish();
         return true;
     }
     return askBeforeClosing();

@@ -2,9 +2,11 @@
 
 #include "form/schema.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 namespace {
 
@@ -37,10 +39,15 @@ FormSnapshot over(const FormSnapshot &base, const FormRecord &record)
     return form.trimmed();
 }
 
-bool readRecord(const QString &path, FormRecord *record)
+// The members of record that are no field of the form.
+QSet<QString> foreignMembers(const FormRecord &record)
 {
-    QByteArray bytes;
-    return QFileInfo::exists(path) && readDataFile(path, &bytes, nullptr) && parseRecord(bytes, record, nullptr);
+    QSet<QString> set;
+    for (const UnshownValue &v : unshownValues(record)) {
+        if (v.label.isEmpty())
+            set.insert(v.key + QLatin1Char('\n') + v.value);
+    }
+    return set;
 }
 
 } // namespace
@@ -63,6 +70,12 @@ WorkModel::WorkModel(const QString &dataFile, FormSnapshot::Reader content, Form
     draftTimer.setSingleShot(true);
     draftTimer.setInterval(DRAFT_DELAY_MS);
     connect(&draftTimer, &QTimer::timeout, this, &WorkModel::syncDraft);
+    connect(&writer, &DraftWriter::written, this, [this](const QString &, const QString &trouble) {
+        if (trouble.isEmpty())
+            emit draftWritten();
+        else
+            drafted = FormSnapshot(); // the next sync tries again
+    });
 }
 
 WorkModel::Applying::Applying(WorkModel &model)
@@ -77,114 +90,179 @@ WorkModel::Applying::~Applying()
     model.applying = was;
 }
 
-void WorkModel::started()
+void WorkModel::startUp()
 {
-    known = read();
-    blank = known.trimmed();
-    filed = {blank};
+    phase = Phase::Starting;
+    writer.finish();
+    shown = read();
+    unworked = {shown.trimmed()};
     file.rememberNoFile();
     forget();
-}
 
-void WorkModel::loaded(const QByteArray &bytes, const std::function<void()> &fill)
-{
-    {
-        const Applying applying(*this);
-        fill();
+    // The draft first: it is what the last run did not submit, and its
+    // question comes before the data file's boxes.
+    FormRecord drafted;
+    bool restoring = false;
+    if (draftOnDisk()) {
+        const FileRead got = readFile(draft);
+        if (got.state != FileRead::Read) {
+            const QString aside = setDraftAside();
+            if (ask.draftSetAside)
+                ask.draftSetAside(aside.isEmpty() ? draft : aside);
+        } else if (isDataFiles(got.record)) {
+            removeDraft();
+        } else {
+            restoring = ask.restoreDraft && ask.restoreDraft(draft);
+            if (restoring)
+                drafted = got.record;
+            else
+                removeDraft();
+        }
     }
-    known = read();
-    filed = {known.trimmed()};
-    file.remember(bytes);
-    forget();
+
+    const FileRead got = readFile(dataFile);
+    if (got.state == FileRead::Missing) {
+        file.rememberNoFile();
+    } else if (got.state == FileRead::Unread) {
+        file.rememberUnread();
+        if (ask.loadFailed)
+            ask.loadFailed(got.error);
+    } else {
+        {
+            const Applying applying(*this);
+            fill(got.record);
+        }
+        if (ask.filled)
+            ask.filled();
+        shown = read();
+        unworked.append(shown.trimmed());
+        file.remember(got.bytes);
+        const QList<UnshownValue> unshown = unshownValues(got.record);
+        if (!unshown.isEmpty() && ask.unshown)
+            ask.unshown(unshown, dataFile);
+    }
+    phase = Phase::Open;
+
+    if (restoring) {
+        // What the form cannot show would be lost with the draft: its copy stays.
+        const QList<UnshownValue> unshown = unshownValues(drafted);
+        const QString kept = unshown.isEmpty() ? QString() : setDraftAside();
+        replace(QStringLiteral("恢复草稿"), [&] { fill(drafted); });
+        if (ask.filled)
+            ask.filled();
+        if (unshown.isEmpty()) {
+            // The draft file holds this form already.
+            draftTimer.stop();
+            this->drafted = shown.trimmed();
+        }
+        if (!unshown.isEmpty() && ask.unshown)
+            ask.unshown(unshown, kept.isEmpty() ? draft : kept);
+    }
 }
 
-void WorkModel::noDataFile()
+void WorkModel::importDataFile()
 {
-    file.rememberNoFile();
-}
-
-void WorkModel::dataFileUnread()
-{
-    file.rememberUnread();
-}
-
-void WorkModel::imported(const QByteArray &bytes, const std::function<void()> &fill)
-{
-    replace(QStringLiteral("导入"), fill);
-    filed.append(known.trimmed());
+    const FileRead got = readFile(dataFile);
+    if (got.state == FileRead::Missing) {
+        file.rememberNoFile();
+        if (ask.nothingToImport)
+            ask.nothingToImport();
+        return;
+    }
+    if (got.state == FileRead::Unread) {
+        file.rememberUnread();
+        if (ask.loadFailed)
+            ask.loadFailed(got.error);
+        return;
+    }
+    if (const Loss loss = importWouldLose(); loss != Loss::Nothing && !(ask.mayImport && ask.mayImport(loss)))
+        return;
+    replace(QStringLiteral("导入"), [&] { fill(got.record); });
+    if (ask.filled)
+        ask.filled();
+    unworked.append(shown.trimmed());
     // Only now: a cancelled import has not brought the file into the form.
-    file.remember(bytes);
+    file.remember(got.bytes);
+    const QList<UnshownValue> unshown = unshownValues(got.record);
+    if (!unshown.isEmpty() && ask.unshown)
+        ask.unshown(unshown, dataFile);
 }
-
-void WorkModel::importCancelled() {}
 
 void WorkModel::cleared(const std::function<void()> &clear)
 {
-    replace(QStringLiteral("清空"), clear);
-    blank = known.trimmed();
-}
-
-void WorkModel::draftRestored(const std::function<void()> &fill)
-{
-    replace(QStringLiteral("恢复草稿"), fill);
-    // The draft file holds this form already.
-    draftTimer.stop();
-    drafted = known.trimmed();
-}
-
-void WorkModel::draftDeclined()
-{
-    removeDraft();
-}
-
-void WorkModel::edited(const QString &key)
-{
-    if (applying)
+    if (redoHoldsWork() && !(ask.mayClear && ask.mayClear()))
         return;
-    if (typing != key) {
-        closeTyping();
-        // The editor already shows the edit; its old content is the one known.
-        push({typingText(key), read().with(key, known.text(key)), FormSnapshot()});
-        typing = key;
+    replace(QStringLiteral("清空"), clear);
+    unworked.append(shown.trimmed());
+}
+
+void WorkModel::edited(const QString &key, int cursor)
+{
+    if (applying || phase == Phase::Starting)
+        return;
+    const QString was = shown.text(key);
+    const QString now = content(key);
+    if (now == was)
+        return;
+    const Kind kind = cursor >= 0 && now.size() < was.size() ? Kind::Deleting : Kind::Typing;
+    const FormSnapshot next = shown.with(key, now);
+    if (run && run->key == key && run->kind == kind && !run->since.hasExpired(typingPause)) {
+        steps[position - 1].after = next;
+    } else {
+        endRun();
+        push({typingText(key), shown, next});
+        run = Run{key, kind, cursor, {}};
     }
+    run->cursor = cursor;
+    run->since.start();
+    shown = next;
     changed();
+}
+
+void WorkModel::cursorMoved(const QString &key, int cursor)
+{
+    // A text box moves its cursor before it tells of the text that moved it.
+    if (run && run->key == key && run->cursor != cursor && !applying && content(key) == shown.text(key))
+        endRun();
 }
 
 void WorkModel::visitEnded()
 {
-    closeTyping();
+    endRun();
 }
 
 void WorkModel::submitted(const QByteArray &bytes)
 {
-    closeTyping();
-    known = read();
-    filed = {known.trimmed()};
+    endRun();
+    shown = read();
+    // The file now holds this form. The forms between runs of typing before
+    // it would all count as work if undo could still reach them, and closing
+    // would ask after every submit: the steps end here.
+    unworked = {unworked.first(), shown.trimmed()};
     file.remember(bytes);
-    // The file now holds this form; a step back would bring back one that it does not.
     forget();
-    draftTimer.stop();
-    removeDraft();
-    settled = Settled::No;
+    phase = Phase::Open;
+    syncDraft();
 }
 
 void WorkModel::discarded()
 {
     draftTimer.stop();
     removeDraft();
-    settled = Settled::Discarded;
+    phase = Phase::Settled;
 }
 
 void WorkModel::keptForNextStart()
 {
     syncDraft();
-    settled = Settled::Kept;
+    phase = Phase::Settled;
 }
 
 void WorkModel::closed()
 {
     draftTimer.stop();
-    if (settled != Settled::Discarded)
+    // Settled: the draft was removed at the user's word, or written just now.
+    if (phase != Phase::Settled)
         syncDraft();
 }
 
@@ -195,45 +273,27 @@ bool WorkModel::hasUnsubmittedChanges() const
 
 bool WorkModel::closeMustAsk() const
 {
-    if (settled != Settled::No)
+    if (phase == Phase::Settled)
         return false;
     if (hasUnsubmittedChanges())
         return true;
     for (const Step &step : steps) {
-        if (isWork(step.before) || (!step.after.isEmpty() && isWork(step.after)))
+        if (isWork(step.before) || isWork(step.after))
             return true;
     }
     return false;
 }
 
-bool WorkModel::draftToOffer(FormRecord *record)
+WorkModel::Loss WorkModel::importWouldLose() const
 {
-    FormRecord drafted;
-    if (!readRecord(draft, &drafted))
-        return false;
-    FormRecord filed;
-    readRecord(dataFile, &filed);
-    if (over(blank, drafted) == over(blank, filed)) {
-        removeDraft();
-        return false;
-    }
-    *record = drafted;
-    return true;
-}
-
-bool WorkModel::canUndo() const
-{
-    return position > 0;
-}
-
-QString WorkModel::undoText() const
-{
-    return canUndo() ? steps[position - 1].text : QString();
+    if (redoHoldsWork())
+        return Loss::Redo;
+    return hasUnsubmittedChanges() ? Loss::Form : Loss::Nothing;
 }
 
 void WorkModel::undo()
 {
-    closeTyping();
+    endRun();
     if (position == 0)
         return;
     --position;
@@ -243,7 +303,7 @@ void WorkModel::undo()
 
 void WorkModel::redo()
 {
-    closeTyping();
+    endRun();
     if (position == steps.size())
         return;
     restore(steps[position].after);
@@ -255,7 +315,7 @@ void WorkModel::syncDraft()
 {
     draftTimer.stop();
     // The form as it stands, or else the nearest step that holds work, so
-    // that typing taken away by a Clear still survives a crash.
+    // that typing taken away by a Clear or an undo still survives a crash.
     FormSnapshot work;
     const FormSnapshot now = read();
     if (isWork(now)) {
@@ -271,16 +331,40 @@ void WorkModel::syncDraft()
         }
     }
     if (work.isEmpty()) {
+        // Nothing this window can reach holds work: the draft is this
+        // window's own copy of forms that hold none.
         removeDraft();
         return;
     }
     const FormSnapshot values = work.trimmed();
-    if (values == drafted && QFileInfo::exists(draft))
+    if (values == drafted && draftOnDisk())
         return;
-    if (writeDataFile(draft, serializeRecord(recordOf(values)), nullptr)) {
-        drafted = values;
-        emit draftWritten();
+    writeDraft(serializeRecord(recordOf(values)));
+    drafted = values;
+}
+
+WorkModel::FileRead WorkModel::readFile(const QString &path) const
+{
+    FileRead got;
+    if (!QFileInfo::exists(path))
+        return got;
+    got.state = FileRead::Unread;
+    if (!readDataFile(path, &got.bytes, &got.error))
+        return got;
+    if (!parseRecord(got.bytes, &got.record, &got.error)) {
+        got.error = QStringLiteral("无法载入文件 %1：\n%2").arg(QDir::toNativeSeparators(path), got.error);
+        return got;
     }
+    got.state = FileRead::Read;
+    return got;
+}
+
+bool WorkModel::isDataFiles(const FormRecord &drafted) const
+{
+    const FileRead filed = readFile(dataFile);
+    const FormSnapshot fresh = unworked.first();
+    return over(fresh, drafted) == over(fresh, filed.record)
+           && foreignMembers(filed.record).contains(foreignMembers(drafted));
 }
 
 FormSnapshot WorkModel::read() const
@@ -288,21 +372,38 @@ FormSnapshot WorkModel::read() const
     return FormSnapshot::of(content);
 }
 
-bool WorkModel::isWork(const FormSnapshot &contents) const
+void WorkModel::fill(const FormRecord &record)
 {
-    const FormSnapshot values = contents.trimmed();
-    return values != blank && !filed.contains(values);
+    QHash<QString, QString> members;
+    for (const auto &member : record)
+        members.insert(member.first, member.second);
+    for (const FieldSpec &f : ALL_FIELDS) {
+        const auto it = members.constFind(f.key);
+        if (it != members.constEnd())
+            put(f.key, *it);
+    }
 }
 
-void WorkModel::closeTyping()
+bool WorkModel::isWork(const FormSnapshot &contents) const
 {
-    if (typing.isEmpty())
+    return !unworked.contains(contents.trimmed());
+}
+
+bool WorkModel::redoHoldsWork() const
+{
+    for (int i = position; i < steps.size(); ++i) {
+        if (isWork(steps[i].after))
+            return true;
+    }
+    return false;
+}
+
+void WorkModel::endRun()
+{
+    if (!run)
         return;
-    Step &step = steps[position - 1];
-    step.after = step.before.with(typing, content(typing));
-    known = step.after;
-    typing.clear();
-    if (step.after == step.before) {
+    run.reset();
+    if (steps[position - 1].after == steps[position - 1].before) {
         steps.removeAt(--position);
         emit historyChanged();
     }
@@ -322,21 +423,21 @@ void WorkModel::forget()
 {
     steps.clear();
     position = 0;
-    typing.clear();
+    run.reset();
     emit historyChanged();
 }
 
 void WorkModel::replace(const QString &text, const std::function<void()> &change)
 {
-    closeTyping();
+    endRun();
     const FormSnapshot before = read();
     {
         const Applying applying(*this);
         change();
     }
-    known = read();
-    if (known != before)
-        push({text, before, known});
+    shown = read();
+    if (shown != before)
+        push({text, before, shown});
     changed();
 }
 
@@ -346,20 +447,45 @@ void WorkModel::restore(const FormSnapshot &contents)
         const Applying applying(*this);
         contents.restore(put);
     }
-    known = contents;
+    shown = contents;
     changed();
 }
 
 void WorkModel::changed()
 {
-    settled = Settled::No;
+    phase = Phase::Open;
     if (!draftTimer.isActive())
         draftTimer.start();
+}
+
+bool WorkModel::draftOnDisk() const
+{
+    // A link, pipe or device at the draft's place is no draft: it is neither read nor moved.
+    return QFileInfo::exists(draft) && draftPathTrouble(draft).isEmpty();
+}
+
+void WorkModel::writeDraft(const QByteArray &bytes)
+{
+    writer.write(draft, bytes);
 }
 
 void WorkModel::removeDraft()
 {
     drafted = FormSnapshot();
-    if (QFileInfo::exists(draft))
-        QFile::remove(draft);
+    writer.remove(draft);
+}
+
+QString WorkModel::setDraftAside()
+{
+    drafted = FormSnapshot();
+    const QDir folder = QFileInfo(dataFile).dir();
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int n = 1; n < 100; ++n) {
+        const QString name = n == 1 ? QStringLiteral("hk_app_data.draft-%1.json").arg(stamp)
+                                    : QStringLiteral("hk_app_data.draft-%1-%2.json").arg(stamp).arg(n);
+        const QString aside = folder.filePath(name);
+        if (!QFileInfo::exists(aside) && QFile::rename(draft, aside))
+            return aside;
+    }
+    return {};
 }

@@ -1,28 +1,74 @@
 #pragma once
 
 #include "form/formsnapshot.h"
+#include "form/unshownvalues.h"
 #include "storage/datafile.h"
 #include "storage/datafilewatch.h"
+#include "storage/draftwriter.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 /// The record a submit or a draft writes: every field in form order.
 FormRecord recordOf(const FormSnapshot &values);
 
-/// What one window knows of the applicant's work: the form as last loaded or
-/// submitted, the data file as this window last read or wrote it, the steps
-/// that undo and redo walk, and the draft that keeps unsubmitted work across
-/// a crash. The window tells it what happened and asks it what to do; it
-/// reads and writes the editors only through the functions it is given.
+/// What one window knows of the applicant's work, and the only owner of it:
+/// the forms that hold no work, the data file as this window last read or
+/// wrote it, the steps that undo and redo walk (the window's only history:
+/// the editors keep none), and the draft that keeps unsubmitted work across a
+/// crash. The window tells it what happened and shows what it is asked to
+/// show; the model reads and writes the editors only through the functions
+/// it is given, and every change it makes itself is marked as its own.
 ///
-/// A form holds work when its values (the trimmed contents) differ from the
-/// forms this window loaded or imported since its last submit, from the
-/// submitted one, and from a cleared form: none of those is the applicant's
-/// unsubmitted typing.
+/// What it holds:
+/// - unworked: the forms that hold no work (trimmed values): the fresh form,
+///   every cleared form, the form loaded and every form imported since the
+///   last submit, and the submitted one. Any other form is the applicant's
+///   unsubmitted work. A submit ends the steps.
+/// - steps and position: the history; steps before position are done. Each
+///   step holds the whole form before and after it.
+/// - run: the typing run that the next edit of the same kind in the same
+///   field joins, if any; it is always the last done step.
+/// - phase: Starting while the window is built (a fill is a load, not an
+///   Import), Open, or Settled once closing or the session's end has
+///   decided the draft's fate; any change opens the session again.
+///
+/// A run of typing ends when the field is left, after a pause of about a
+/// second, when typing turns into deleting or back, when the cursor is
+/// moved, and at any other step, undo or redo.
+///
+/// Event orders and the answers (tst_workmodel's eventOrders and
+/// draftAtStart, row for row; "draft" is what the draft holds once its wait
+/// has passed, and what the next start offers):
+///
+/// | events                                  | closing asks | Import asks | draft            |
+/// |-----------------------------------------|--------------|-------------|------------------|
+/// | nothing, or typing taken back in one run | no           | no          | none             |
+/// | typing                                  | yes          | form        | the typing       |
+/// | typing, typed back in another run       | yes          | no          | the typing       |
+/// | typing, undo (in the field or not)      | yes          | redo        | the typing       |
+/// | typing, undo, more typing               | yes          | form        | the new typing   |
+/// | typing, Clear                           | yes          | no          | the typing       |
+/// | typing, undo, Clear declined (it asks)  | yes          | redo        | the typing       |
+/// | typing, undo, Clear accepted            | no           | no          | none             |
+/// | typing, Import                          | yes          | no          | the typing       |
+/// | typing, undo, Import accepted (it asks) | no           | no          | none             |
+/// | typing, submit                          | no           | no          | none             |
+/// | typing, Clear, typing, submit           | no           | no          | none             |
+/// | typing, 不提交，关闭                      | no           | form        | none             |
+/// | typing, the session ends unasked        | no           | form        | the typing       |
+///
+/// "form": Import asks before replacing a form that holds work (undo brings
+/// it back); "redo": Import would drop a step that holds work for good and
+/// asks as closing does. At start a draft equal to the data file goes
+/// unasked; a declined one goes; an unreadable one (damaged, too large) is
+/// set aside under a dated name and named in a box; a restored one holding
+/// values the form cannot show is named in a box and kept aside as it was.
 class WorkModel : public QObject
 {
     Q_OBJECT
@@ -32,11 +78,46 @@ public:
     WorkModel(const QString &dataFile, FormSnapshot::Reader content, FormSnapshot::Writer put,
               QObject *parent = nullptr);
 
+    /// What Import would lose without asking.
+    enum class Loss {
+        Nothing,
+        Form, ///< the form holds work: Import replaces it, and undo brings it back
+        Redo, ///< a step that only redo reaches holds work: Import drops it for good
+    };
+
+    /// What the model asks the window to show. Unset functions show nothing
+    /// and answer no.
+    struct Questions
+    {
+        /// The draft of a run that did not end well: true restores it.
+        std::function<bool(const QString &draft)> restoreDraft;
+        /// A draft that could not be read now lies at path; the form starts without it.
+        std::function<void(const QString &path)> draftSetAside;
+        /// Values the form cannot show, from the file at source (the data
+        /// file, or the copy of a restored draft kept aside).
+        std::function<void(const QList<UnshownValue> &values, const QString &source)> unshown;
+        /// The data file could not be read; error says why.
+        std::function<void(const QString &error)> loadFailed;
+        /// Import found no data file.
+        std::function<void()> nothingToImport;
+        /// Import would lose what loss names: true goes ahead.
+        std::function<bool(Loss loss)> mayImport;
+        /// Clear would drop a step that only redo reaches and that holds work: true goes ahead.
+        std::function<bool()> mayClear;
+        /// The form was filled from a file.
+        std::function<void()> filled;
+    };
+    void setQuestions(Questions questions) { ask = std::move(questions); }
+
     /// The draft beside the data file.
     QString draftFile() const { return draft; }
+    /// Writes and removes the draft away from the window's thread.
+    DraftWriter &draftWriter() { return writer; }
     /// How long after an edit the draft is written; the first edit since the
     /// last write starts the wait, so that steady typing still gets a draft.
     void setDraftDelay(int milliseconds) { draftTimer.setInterval(milliseconds); }
+    /// The pause that ends a run of typing.
+    void setTypingPause(int milliseconds) { typingPause = milliseconds; }
 
     /// While it lives, changes of the editors are the program's, not the user's.
     class Applying
@@ -52,29 +133,22 @@ public:
         bool was;
     };
 
-    // What happened. The functions passed in change the editors; the model
-    // reads the form before and after them.
+    // What happened.
 
-    /// The editors hold a fresh form, as Clear leaves it.
-    void started();
-    /// fill put the data file's form, read as bytes, into the editors; not undoable.
-    void loaded(const QByteArray &bytes, const std::function<void()> &fill);
-    /// There was no data file, or it could not be read: the form is not the file's.
-    void noDataFile();
-    void dataFileUnread();
-    /// An undoable Import of bytes.
-    void imported(const QByteArray &bytes, const std::function<void()> &fill);
-    /// The user declined the import's question: nothing changes.
-    void importCancelled();
-    /// An undoable Clear.
+    /// The editors hold the fresh form: offers the draft, loads the data
+    /// file, then restores the draft over it if the user chose so.
+    void startUp();
+    /// The Import button: asks where work would be lost, then fills the form
+    /// from the data file as one step.
+    void importDataFile();
+    /// The Clear button: asks where work would be lost, then clear resets
+    /// the editors as one step.
     void cleared(const std::function<void()> &clear);
-    /// An undoable return to the draft offered at start-up.
-    void draftRestored(const std::function<void()> &fill);
-    /// The user declined the draft offered at start-up.
-    void draftDeclined();
-    /// A hand edit of the field key; typing in one field until the focus
-    /// leaves it is one step. Costs a comparison per key press.
-    void edited(const QString &key);
+    /// A hand edit of the field key; cursor is the text cursor after it, or
+    /// -1 for an editor without one. Costs one read of the field per edit.
+    void edited(const QString &key, int cursor = -1);
+    /// The text cursor of the field key moved to cursor.
+    void cursorMoved(const QString &key, int cursor);
     /// The focus left the field being typed in.
     void visitEnded();
     /// The form, written as bytes, is now the data file.
@@ -92,21 +166,20 @@ public:
     bool hasUnsubmittedChanges() const;
     /// Whether closing would lose work: in the form or in any undo or redo step.
     bool closeMustAsk() const;
+    /// What an Import now would lose.
+    Loss importWouldLose() const;
     /// Whether a submit may replace the data file without asking.
     DataFileWatch::Change dataFileChange() const { return file.changeSince(dataFile); }
-    /// A draft whose form differs from the data file's, in *record; a draft
-    /// that holds the data file's form is removed.
-    bool draftToOffer(FormRecord *record);
 
-    bool canUndo() const;
+    bool canUndo() const { return position > 0; }
     bool canRedo() const { return position < steps.size(); }
     /// The names of the steps undo and redo would take, such as "清空".
-    QString undoText() const;
+    QString undoText() const { return canUndo() ? steps[position - 1].text : QString(); }
     QString redoText() const { return canRedo() ? steps[position].text : QString(); }
     void undo();
     void redo();
 
-    /// Writes the draft now if the form holds work, else removes it.
+    /// Writes the draft now if any reachable form holds work, else removes it.
     void syncDraft();
     bool draftPending() const { return draftTimer.isActive(); }
 
@@ -123,32 +196,61 @@ private:
         QString text;
         FormSnapshot before, after;
     };
+    enum class Kind { Typing, Deleting };
+    struct Run
+    {
+        QString key;
+        Kind kind;
+        int cursor;
+        QElapsedTimer since; // the run's last edit
+    };
+    enum class Phase { Starting, Open, Settled };
+
+    /// The data file as read: absent, unreadable (with why) or a record.
+    struct FileRead
+    {
+        enum { Missing, Unread, Read } state = Missing;
+        QByteArray bytes;
+        FormRecord record;
+        QString error;
+    };
+    FileRead readFile(const QString &path) const;
+    /// Whether the draft's record holds nothing the data file does not.
+    bool isDataFiles(const FormRecord &drafted) const;
 
     FormSnapshot read() const;
+    void fill(const FormRecord &record);
     bool isWork(const FormSnapshot &contents) const;
-    void closeTyping();
+    bool redoHoldsWork() const;
+    void endRun();
     void push(Step step);
     void forget();
     void replace(const QString &text, const std::function<void()> &change);
     void restore(const FormSnapshot &contents);
     void changed();
-    void removeDraft();
 
-    enum class Settled { No, Discarded, Kept };
+    // The draft's file work, kept here alone.
+    bool draftOnDisk() const;
+    void writeDraft(const QByteArray &bytes);
+    void removeDraft();
+    /// Moves the draft to a dated name beside the data file; that path, or empty.
+    QString setDraftAside();
 
     const QString dataFile;
     const QString draft;
     FormSnapshot::Reader content;
     FormSnapshot::Writer put;
+    Questions ask;
     DataFileWatch file;
-    QList<FormSnapshot> filed; // values
-    FormSnapshot blank;        // values
-    FormSnapshot known;        // contents after the last step, but for the field being typed in
+    QList<FormSnapshot> unworked; // values; the fresh form first
+    FormSnapshot shown;           // contents as last seen
     QList<Step> steps;
-    int position = 0; // steps before it are done
-    QString typing;   // the field of the open typing step, the last of the done steps
+    int position = 0;
+    std::optional<Run> run;
+    int typingPause = 1000;
+    Phase phase = Phase::Starting;
     bool applying = false;
-    Settled settled = Settled::No;
     QTimer draftTimer;
-    FormSnapshot drafted; // values in the draft file; empty when there is none
+    FormSnapshot drafted; // values in the draft file, or on their way; empty when there is none
+    DraftWriter writer;
 };

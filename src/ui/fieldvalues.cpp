@@ -88,8 +88,10 @@ void MainWindow::_set(const QString &key, const QString &val)
 
 void MainWindow::_clear()
 {
-    work->cleared([this] { clearEditors(); });
-    speech->cleared();
+    work->cleared([this] {
+        clearEditors();
+        speech->cleared();
+    });
 }
 
 void MainWindow::clearEditors()

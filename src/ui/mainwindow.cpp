@@ -43,13 +43,10 @@ MainWindow::MainWindow(const QString &appDir, QWidget *parent)
         DATA_FILE, [this](const QString &key) { return exactContent(key); },
         [this](const QString &key, const QString &text) { _set(key, text); }, this);
     _build_ui();
-    work->started();
-    FormRecord draft;
-    const bool restore = offerDraft(&draft);
-    _load();
-    if (restore)
-        work->draftRestored([this, &draft] { fill(draft); });
-    started = true;
+    askThroughPrompts();
+    watchStorage();
+    work->startUp();
+    building = false;
     connect(qApp, &QApplication::focusChanged, work, [this](QWidget *old) {
         if (old)
             work->visitEnded();
@@ -82,6 +79,7 @@ void MainWindow::_build_ui()
     subtitle->ensurePolished();
     subtitle->setMinimumHeight(subtitle->fontMetrics().height());
     root->addWidget(subtitle);
+    root->addWidget(buildStorageNotice(central));
 
     auto *scroll = new QScrollArea(central);
     scroll->setObjectName(QStringLiteral("formScroll"));
@@ -168,20 +166,20 @@ void MainWindow::_build_ui()
         button->setToolTip(keys.toString(QKeySequence::NativeText));
     }
 
-    const UndoShortcuts undoKeys = addWindowUndoShortcuts(this, widgets.values());
-    // Before the model's own connections, which take the step.
-    const auto sayUndo = [this] { speech->undone(work->undoText()); };
-    const auto sayRedo = [this] { speech->redone(work->redoText()); };
-    connect(undoKeys.undo, &QShortcut::activated, speech, sayUndo);
-    connect(undo, &QPushButton::clicked, speech, sayUndo);
-    for (QShortcut *keys : undoKeys.redo)
-        connect(keys, &QShortcut::activated, speech, sayRedo);
-    connect(redo, &QPushButton::clicked, speech, sayRedo);
-    connect(undoKeys.undo, &QShortcut::activated, work, &WorkModel::undo);
-    connect(undo, &QPushButton::clicked, work, &WorkModel::undo);
-    for (QShortcut *keys : undoKeys.redo)
-        connect(keys, &QShortcut::activated, work, &WorkModel::redo);
-    connect(redo, &QPushButton::clicked, work, &WorkModel::redo);
+    // Told before the step is taken, while its name is still the next one.
+    const auto undoStep = [this] {
+        speech->undone(work->undoText());
+        work->undo();
+    };
+    const auto redoStep = [this] {
+        speech->redone(work->redoText());
+        work->redo();
+    };
+    const UndoShortcuts undoKeys = useWindowHistory(
+        this, widgets.values(),
+        {undoStep, redoStep, [this] { return work->canUndo(); }, [this] { return work->canRedo(); }});
+    connect(undo, &QPushButton::clicked, work, undoStep);
+    connect(redo, &QPushButton::clicked, work, redoStep);
     const auto showSteps = [this, undo, redo, undoKeys] {
         const auto show = [](QPushButton *button, const QString &step, const QString &text, QShortcut *keys) {
             button->setEnabled(!step.isEmpty());
@@ -256,15 +254,20 @@ void MainWindow::scrollToField(QWidget *editor)
 
 void MainWindow::watchEdits(QWidget *editor, const QString &key)
 {
-    const auto edited = [this, key] { work->edited(key); };
-    if (auto *line = qobject_cast<QLineEdit *>(editor))
-        connect(line, &QLineEdit::textChanged, work, edited);
-    else if (auto *text = qobject_cast<QTextEdit *>(editor))
-        connect(text, &QTextEdit::textChanged, work, edited);
-    else if (auto *combo = qobject_cast<QComboBox *>(editor))
-        connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), work, edited);
-    else if (auto *date = qobject_cast<QDateEdit *>(editor))
-        connect(date, &QDateEdit::dateChanged, work, edited);
+    if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+        connect(line, &QLineEdit::textChanged, work, [this, key, line] { work->edited(key, line->cursorPosition()); });
+        connect(line, &QLineEdit::cursorPositionChanged, work,
+                [this, key](int, int now) { work->cursorMoved(key, now); });
+    } else if (auto *text = qobject_cast<QTextEdit *>(editor)) {
+        const auto cursor = [text] { return text->textCursor().position(); };
+        connect(text, &QTextEdit::textChanged, work, [this, key, cursor] { work->edited(key, cursor()); });
+        connect(text, &QTextEdit::cursorPositionChanged, work,
+                [this, key, cursor] { work->cursorMoved(key, cursor()); });
+    } else if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+        connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), work, [this, key] { work->edited(key); });
+    } else if (auto *date = qobject_cast<QDateEdit *>(editor)) {
+        connect(date, &QDateEdit::dateChanged, work, [this, key] { work->edited(key); });
+    }
 }
 
 QWidget *MainWindow::_make_field(const QString &key, const QString &zh, const QString &en, FieldKind ftype, bool req,

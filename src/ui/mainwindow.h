@@ -10,6 +10,7 @@
 #include <functional>
 
 class FieldMarks;
+class QLabel;
 class PdfDocument;
 class Speech;
 class WorkModel;
@@ -76,12 +77,17 @@ private:
     bool mayReplaceDataFile();
     /// The close question; true when the window may close.
     bool askBeforeClosing();
-    /// Asks whether to restore a draft left by a run that did not end well; the draft in *draft.
-    bool offerDraft(FormRecord *draft);
+    /// The close question for an action (关闭, 导入) that would lose work; true to go ahead.
+    bool askBeforeLosing(const QString &action);
+    /// Shows the work model's questions and boxes.
+    void askThroughPrompts();
     /// Asks at log-off and shutdown as closing does.
     void followSession();
-    /// Puts the record's members into their fields.
-    void fill(const FormRecord &record);
+    /// The notice at the top of the window while submit or drafts cannot be saved; hidden at first.
+    QLabel *buildStorageNotice(QWidget *parent);
+    /// Checks the folder now and follows the draft's writes from here on.
+    void watchStorage();
+    void showStorageNotice();
     /// The trimmed values, as submit would write them.
     FormSnapshot values() const;
     /// The editor's exact content, which _set puts back unchanged.
@@ -91,6 +97,9 @@ private:
     FieldMarks *marks = nullptr;
     Speech *speech = nullptr;
     WorkModel *work = nullptr;
-    bool started = false;     // the constructor has ended: _load comes from the button
+    QLabel *storageNotice = nullptr;
+    QString folderNotice;     // the folder could not be written at start
+    QString draftNotice;      // the last draft could not be written
+    bool building = true;     // boxes asked for now wait until the window shows
     QString lastExportFolder; // where the export's dialog opens next; empty until a name is chosen
 };

@@ -142,15 +142,18 @@ int ask(QWidget *parent, const QString &title, const QString &text, const QList<
                                                                                 : QMessageBox::RejectRole;
         buttons << box.addButton(choice.text, role);
     }
-    if (cancel >= 0)
-        box.setEscapeButton(buttons[cancel]);
+    // With nothing to cancel, Escape and the close button take the default
+    // rather than nothing: the box cannot be left open for ever.
+    const int escape = cancel >= 0 ? cancel : preferred;
+    if (!buttons.isEmpty())
+        box.setEscapeButton(buttons[escape]);
     if (!buttons.isEmpty())
         box.setDefaultButton(qobject_cast<QPushButton *>(buttons[preferred]));
     ignoreHeldKeys(&box);
     lookByDefault(&box);
     box.exec();
     const int taken = buttons.indexOf(box.clickedButton());
-    return taken >= 0 ? taken : std::max(0, cancel);
+    return taken >= 0 ? taken : escape;
 }
 
 QString saveFileName(QWidget *parent, const QString &caption, const QString &proposed, const QString &filter)

@@ -26,7 +26,8 @@ void message(QWidget *parent, Kind kind, const QString &title, const QString &te
 
 /// Asks with one button per choice; returns the index of the choice taken.
 /// Enter takes the first choice that is not Destructive; Escape or closing
-/// the box takes the first choice with the Reject role.
+/// the box takes the first choice with the Reject role, or Enter's choice
+/// where none has it.
 int ask(QWidget *parent, const QString &title, const QString &text, const QList<Choice> &choices);
 QString saveFileName(QWidget *parent, const QString &caption, const QString &proposed, const QString &filter);
 

@@ -1,7 +1,11 @@
 #include "ui/undoshortcut.h"
 
+#include <QAbstractSpinBox>
+#include <QChildEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QShortcut>
 #include <QTextEdit>
 
@@ -20,21 +24,21 @@ bool isRedo(const QKeyEvent *key)
     return false;
 }
 
-bool hasOwn(QObject *editor, bool redo)
+// Qt names the entries of a text box's menu; a line editor's (Qt 5) are
+// known by their text, as Qt translates it.
+bool isEntry(const QAction *action, const char *name, const char *text)
 {
-    if (auto *line = qobject_cast<QLineEdit *>(editor))
-        return redo ? line->isRedoAvailable() : line->isUndoAvailable();
-    if (auto *text = qobject_cast<QTextEdit *>(editor))
-        return redo ? text->document()->isRedoAvailable() : text->document()->isUndoAvailable();
-    // A date editor's text is its value's picture; its own undo would only
-    // step back through half-typed dates.
-    return false;
+    return action->objectName() == QLatin1String(name)
+           || action->text().startsWith(QCoreApplication::translate("QLineEdit", text));
 }
 
-class UndoKeysFilter : public QObject
+class HistoryFilter : public QObject
 {
 public:
-    using QObject::QObject;
+    HistoryFilter(QObject *parent, WindowHistory history)
+        : QObject(parent)
+        , history(std::move(history))
+    {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -43,24 +47,57 @@ protected:
         // here unaccepted, they go to the window's shortcuts instead.
         if (event->type() == QEvent::ShortcutOverride) {
             const auto *key = static_cast<QKeyEvent *>(event);
-            if (key->matches(QKeySequence::Undo) && !hasOwn(watched, false))
+            if (key->matches(QKeySequence::Undo) || isRedo(key))
                 return true;
-            if (isRedo(key) && !hasOwn(watched, true))
-                return true;
+        } else if (event->type() == QEvent::ChildAdded) {
+            // The editors make their menu afresh, as a child, at each right
+            // click; it is no QMenu yet while it is being made.
+            if (!qobject_cast<QMenu *>(watched))
+                static_cast<QChildEvent *>(event)->child()->installEventFilter(this);
+        } else if (auto *menu = qobject_cast<QMenu *>(watched); menu && event->type() == QEvent::Show) {
+            reroute(menu);
         }
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    void reroute(QMenu *menu)
+    {
+        for (QAction *action : menu->actions()) {
+            const bool undo = isEntry(action, "edit-undo", "&Undo");
+            if (!undo && !isEntry(action, "edit-redo", "&Redo"))
+                continue;
+            disconnect(action, &QAction::triggered, nullptr, nullptr);
+            connect(action, &QAction::triggered, this, undo ? history.undo : history.redo);
+            action->setEnabled(undo ? history.canUndo() : history.canRedo());
+        }
+    }
+
+    WindowHistory history;
 };
 
 } // namespace
 
-UndoShortcuts addWindowUndoShortcuts(QWidget *window, const QList<QWidget *> &editors)
+UndoShortcuts useWindowHistory(QWidget *window, const QList<QWidget *> &editors, const WindowHistory &history)
 {
-    auto *filter = new UndoKeysFilter(window);
-    for (QWidget *editor : editors)
+    auto *filter = new HistoryFilter(window, history);
+    for (QWidget *editor : editors) {
         editor->installEventFilter(filter);
+        // A date editor's menu is its inner line editor's.
+        if (qobject_cast<QAbstractSpinBox *>(editor))
+            for (QLineEdit *inner : editor->findChildren<QLineEdit *>())
+                inner->installEventFilter(filter);
+        // A text box's menu is its viewport's.
+        if (auto *text = qobject_cast<QTextEdit *>(editor)) {
+            text->viewport()->installEventFilter(filter);
+            text->setUndoRedoEnabled(false);
+        }
+    }
     UndoShortcuts shortcuts{new QShortcut(QKeySequence::Undo, window), {}};
-    for (const QKeySequence &redo : REDO_KEYS)
+    QObject::connect(shortcuts.undo, &QShortcut::activated, window, history.undo);
+    for (const QKeySequence &redo : REDO_KEYS) {
         shortcuts.redo << new QShortcut(redo, window);
+        QObject::connect(shortcuts.redo.last(), &QShortcut::activated, window, history.redo);
+    }
     return shortcuts;
 }

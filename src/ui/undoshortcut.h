@@ -2,8 +2,17 @@
 
 #include <QList>
 
+#include <functional>
+
 class QShortcut;
 class QWidget;
+
+/// The window's one history, as the keys and the editors' menus reach it.
+struct WindowHistory
+{
+    std::function<void()> undo, redo;
+    std::function<bool()> canUndo, canRedo;
+};
 
 struct UndoShortcuts
 {
@@ -11,8 +20,8 @@ struct UndoShortcuts
     QList<QShortcut *> redo;
 };
 
-/// The window's own undo (the system's undo keys) and redo (Ctrl+Shift+Z and
-/// Ctrl+Y everywhere). A line or text editor with something of its own to
-/// undo or redo keeps these keys, as users expect; otherwise, and from every
-/// other editor, they reach the returned shortcuts.
-UndoShortcuts addWindowUndoShortcuts(QWidget *window, const QList<QWidget *> &editors);
+/// The system's undo keys, Ctrl+Shift+Z and Ctrl+Y in every editor, and the
+/// undo and redo entries of the editors' own right-click menus, all walk
+/// history; the editors' own undo is never reached. Returns the shortcuts,
+/// for the buttons' tool tips.
+UndoShortcuts useWindowHistory(QWidget *window, const QList<QWidget *> &editors, const WindowHistory &history);
