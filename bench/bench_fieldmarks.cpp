@@ -60,7 +60,7 @@ void FieldCheck_Long(benchmark::State &state)
     state.SetLabel(entry.key);
     for (auto _ : state) {
         benchmark::DoNotOptimize(problemOf(field, entry.value));
-        benchmark::DoNotOptimize(hintOf(field.key, entry.value));
+        benchmark::DoNotOptimize(hintOf(field.key, entry.value, QDate(2026, 12, 21)));
     }
 }
 

@@ -5,13 +5,16 @@
 #include "ui/prompts.h"
 #include "ui/screenfit.h"
 #include "ui/theme.h"
+#include "ui/translations.h"
 
 #include <QAbstractItemView>
 #include <QBoxLayout>
 #include <QCalendarWidget>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDeadlineTimer>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -19,15 +22,20 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSizeGrip>
 #include <QStyleOptionFrame>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextCharFormat>
 #include <QTimer>
@@ -67,6 +75,11 @@ private slots:
     void smallScaledScreensShowEverything_data();
     void smallScaledScreensShowEverything();
     void boxBeforeTheWindowKeepsItsFrameOnScreen();
+    void dialogsInTheTheme_data();
+    void dialogsInTheTheme();
+    void printDialogIndicators_data();
+    void printDialogIndicators();
+    void calendarStandsOnItsOwnPanel();
 
 private:
     QList<QPushButton *> rowButtons() const;
@@ -77,6 +90,8 @@ private:
 
 void TestControls::initTestCase()
 {
+    // Qt's dialogs as the program shows them, in Chinese.
+    useChineseForQtTexts(*qApp);
     applyTheme(*qApp);
     Prompts::setMessageHook([](Prompts::Kind, const QString &, const QString &) {});
     Prompts::setSaveFileHook([](const QString &, const QString &, const QString &) { return QString(); });
@@ -321,6 +336,25 @@ void TestControls::enterPressesTheFocusedButton()
 namespace {
 
 // How many pixels of the image are within a few steps of colour.
+// The pixels of a widget's rect, in its own coordinates, on a grab at scale device pixels each.
+QImage partOf(const QImage &grabbed, const QRect &rect, double scale)
+{
+    return grabbed.copy(QRectF(QPointF(rect.topLeft()) * scale, QSizeF(rect.size()) * scale).toRect());
+}
+
+// Pixels more red or green than blue: the theme has none but its red marks;
+// Qt's standard icons are olive, red and green.
+int warmPixels(const QImage &image)
+{
+    int warm = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            warm += qMax(c.red(), c.green()) - c.blue() > 20;
+        }
+    return warm;
+}
+
 int pixelsNear(const QImage &image, const QColor &colour)
 {
     int count = 0;
@@ -368,7 +402,7 @@ namespace {
 // How each of a box's buttons shows on the screen: "primary" (blue),
 // "secondary" (dark grey) or "neither". Waits up to two seconds for the
 // expected looks, since the first frames may still be on their way.
-QStringList looksOnScreen(QMessageBox *box, const QList<QAbstractButton *> &buttons, const QStringList &expected)
+QStringList looksOnScreen(QWidget *box, const QList<QAbstractButton *> &buttons, const QStringList &expected)
 {
     const auto lookOf = [](const QImage &image) {
         int blue = 0;
@@ -386,12 +420,12 @@ QStringList looksOnScreen(QMessageBox *box, const QList<QAbstractButton *> &butt
     };
     QStringList seen;
     for (const QDeadlineTimer painted(2000);; QTest::qWait(50)) {
-        const QPixmap shot = box->screen()->grabWindow(box->winId());
+        const QImage shot = box->screen()->grabWindow(box->winId()).toImage();
         const double scale = double(shot.width()) / box->width();
         seen.clear();
         for (QAbstractButton *button : buttons) {
-            const QRectF r(button->mapTo(box, QPoint(0, 0)), button->size());
-            seen << lookOf(shot.copy(QRectF(r.topLeft() * scale, r.size() * scale).toRect()).toImage());
+            const QRect r(button->mapTo(box, QPoint(0, 0)), button->size());
+            seen << lookOf(partOf(shot, r, scale));
         }
         if (seen == expected || painted.hasExpired())
             return seen;
@@ -645,6 +679,235 @@ void TestControls::boxBeforeTheWindowKeepsItsFrameOnScreen()
                                                                           .arg(late.frameGeometry().height())
                                                                           .arg(available.width())
                                                                           .arg(available.height())));
+}
+
+namespace {
+
+// Everything of a dialog that the theme must get right, read from the
+// screen where it can be: only the button that Enter presses is primary, no
+// button carries an icon (warm pixels), the size grip leaves the
+// buttons alone and the file dialog's side bar shows its entries whole.
+QStringList dialogLookProblems(QDialog *dialog)
+{
+    QStringList problems;
+    auto *buttonBox = dialog->findChild<QDialogButtonBox *>();
+    QList<QAbstractButton *> buttons;
+    QStringList expected;
+    for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+        if (!button->isVisible() || button->window() != dialog)
+            continue;
+        buttons << button;
+        const bool accepts = buttonBox && buttonBox->buttonRole(button) == QDialogButtonBox::AcceptRole;
+        expected << (accepts ? "primary" : "secondary");
+    }
+    if (buttons.isEmpty())
+        problems << "no buttons";
+    const QStringList seen = looksOnScreen(dialog, buttons, expected);
+    if (seen != expected)
+        problems << QStringLiteral("looks %1, expected %2").arg(seen.join(','), expected.join(','));
+
+    const QPixmap shot = dialog->screen()->grabWindow(dialog->winId());
+    const double scale = double(shot.width()) / dialog->width();
+    const auto *grip = dialog->findChild<QSizeGrip *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QAbstractButton *button : buttons) {
+        const QRect r(button->mapTo(dialog, QPoint(0, 0)), button->size());
+        const QImage image = partOf(shot.toImage(), r, scale);
+        const int warm = warmPixels(image);
+        if (warm > 0)
+            problems << QStringLiteral("%1: %2 pixels of an icon").arg(button->text()).arg(warm);
+        if (grip && grip->isVisible() && grip->geometry().intersects(r))
+            problems << QStringLiteral("%1 under the size grip").arg(button->text());
+    }
+    if (auto *sidebar = dialog->findChild<QListView *>(QStringLiteral("sidebar"))) {
+        for (int row = 0; row < sidebar->model()->rowCount(); ++row) {
+            const QModelIndex index = sidebar->model()->index(row, 0);
+            if (sidebar->sizeHintForIndex(index).width() > sidebar->viewport()->width())
+                problems << QStringLiteral("side bar cuts %1").arg(index.data().toString());
+        }
+    }
+    const QString shots = qEnvironmentVariable("HK_SHOTS_DIR");
+    if (!shots.isEmpty())
+        shot.save(QDir(shots).filePath(dialog->metaObject()->className() + QStringLiteral(".png")));
+    return problems;
+}
+
+} // namespace
+
+void TestControls::dialogsInTheTheme_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("save dialog") << "save";
+    QTest::newRow("print dialog") << "print";
+    QTest::newRow("the program's message box") << "message";
+}
+
+void TestControls::dialogsInTheTheme()
+{
+    QFETCH(QString, dialog);
+#ifdef Q_OS_WIN
+    if (dialog != QLatin1String("message"))
+        QSKIP("Windows' own file and print dialogs draw themselves.");
+#endif
+    QStringList problems;
+    QTimer::singleShot(0, this, [&] {
+        auto *shown = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        QVERIFY(shown);
+        const auto closeDialog = qScopeGuard([shown] { shown->reject(); });
+        QVERIFY(QTest::qWaitForWindowExposed(shown));
+        problems = dialogLookProblems(shown);
+    });
+    const auto restoreHooks = qScopeGuard([] {
+        Prompts::setMessageHook([](Prompts::Kind, const QString &, const QString &) {});
+        Prompts::setSaveFileHook([](const QString &, const QString &, const QString &) { return QString(); });
+    });
+    const ModalWatchdog watchdog;
+    if (dialog == "save") {
+        Prompts::setSaveFileHook({});
+        Prompts::saveFileName(window.get(), "导出 PDF", dir->filePath("form.pdf"), "PDF (*.pdf)");
+    } else if (dialog == "print") {
+        QPrinter printer;
+        QPrintDialog ask(&printer, window.get());
+        ask.exec();
+    } else {
+        Prompts::setMessageHook({});
+        Prompts::message(window.get(), Prompts::Kind::Information, "完成", "PDF 已导出");
+    }
+    QVERIFY(watchdog.active());
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+}
+
+void TestControls::printDialogIndicators_data()
+{
+    // The object names of the print dialog's buttons; a row puts its button
+    // in the row's state and finds the colours of its indicator's border and fill.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("focused");
+    QTest::addColumn<QColor>("border");
+    QTest::addColumn<QColor>("fill");
+    const QColor muted(MUTED), panel(PANEL), accent(ACCENT), ring("#58a6ff"), off("#484f58"), bg(BG);
+    QTest::newRow("页数从, off") << "printRange" << false << true << false << muted << panel;
+    QTest::newRow("当前页面, off, focused") << "printCurrentPage" << false << true << true << ring << panel;
+    QTest::newRow("打印全部, on") << "printAll" << true << true << false << accent << accent;
+    QTest::newRow("长边装订, off") << "duplexLong" << false << true << false << muted << panel;
+    QTest::newRow("灰阶, on, focused") << "grayscale" << true << true << true << ring << accent;
+    QTest::newRow("反向打印, off") << "reverse" << false << true << false << muted << panel;
+    QTest::newRow("反向打印, off, focused") << "reverse" << false << true << true << ring << panel;
+    QTest::newRow("逐份打印, on") << "collate" << true << true << false << accent << accent;
+    QTest::newRow("页数从, off, disabled") << "printRange" << false << false << false << off << bg;
+    QTest::newRow("逐份打印, on, disabled") << "collate" << true << false << false << off << off;
+}
+
+void TestControls::printDialogIndicators()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, checked);
+    QFETCH(bool, enabled);
+    QFETCH(bool, focused);
+    QFETCH(QColor, border);
+    QFETCH(QColor, fill);
+#ifdef Q_OS_WIN
+    QSKIP("Windows' own print dialog draws itself.");
+#endif
+    QPrinter printer;
+    QPrintDialog ask(&printer, window.get());
+    ask.setOption(QAbstractPrintDialog::PrintCurrentPage);
+    ask.show();
+    QVERIFY(QTest::qWaitForWindowActive(&ask));
+    // Unfolded by the button "选项 >>".
+    auto *buttonBox = ask.findChild<QDialogButtonBox *>();
+    for (QAbstractButton *unfold : buttonBox->buttons())
+        if (buttonBox->buttonRole(unfold) == QDialogButtonBox::ResetRole)
+            unfold->click();
+    auto *button = ask.findChild<QAbstractButton *>(name);
+    QVERIFY2(button, qPrintable(name));
+    for (QTabWidget *tabs : ask.findChildren<QTabWidget *>())
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->widget(i)->isAncestorOf(button))
+                tabs->setCurrentIndex(i);
+    QTRY_VERIFY(button->isVisible() && !button->size().isEmpty());
+    button->setAutoExclusive(false);
+    button->setChecked(checked);
+    button->setEnabled(enabled);
+    QWidget *elsewhere = ask.findChild<QWidget *>(QStringLiteral("printers"));
+    // The window manager may still be activating the window of the last row and take the focus away.
+    const auto inFocusState = [&] {
+        (focused ? button : elsewhere)->setFocus();
+        return button->hasFocus() == focused;
+    };
+
+    QStyleOptionButton option;
+    option.initFrom(button);
+    const bool radio = qobject_cast<QRadioButton *>(button);
+    const QRect indicator = button->style()->subElementRect(
+        radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &option, button);
+    // Just after a change of focus, grab() may come back empty.
+    QPixmap grabbed;
+    QTRY_VERIFY(inFocusState() && (grabbed = button->grab(), !grabbed.isNull()) && button->hasFocus() == focused);
+    const double scale = grabbed.devicePixelRatio();
+    const QImage image = partOf(grabbed.toImage(), indicator, scale);
+    const int side = image.width();
+    QVERIFY2(side >= 12, qPrintable(QString::number(side)));
+    const int borderPixels = pixelsNear(image, border);
+    const int fillPixels = pixelsNear(image, fill);
+    // A ring of antialiased pixels round the fill; a radio button's dot fills a sixth of its square.
+    QVERIFY2(borderPixels >= side / 4, qPrintable(QStringLiteral("border: %1 pixels").arg(borderPixels)));
+    QVERIFY2(fillPixels >= side * side / 8, qPrintable(QStringLiteral("fill: %1 pixels").arg(fillPixels)));
+}
+
+// The calendar opens over what lies below its editor, down to the notes
+// under the buttons: all its rows stand on its own panel inside its border.
+void TestControls::calendarStandsOnItsOwnPanel()
+{
+    const QRect available = window->screen()->availableGeometry();
+    const QRect fitted = fittedGeometry(available, QSize(1000, 520), QMargins(1, 20, 1, 4));
+    window->setGeometry(fitted);
+    QTRY_COMPARE(window->size(), fitted.size());
+    auto *date = window->findChild<QDateEdit *>(QStringLiteral("dob"));
+    auto *scroll = window->findChild<QScrollArea *>(QStringLiteral("formScroll"));
+    // The editor at the foot of the form's view, just above the buttons.
+    scroll->verticalScrollBar()->setValue(date->mapTo(scroll->widget(), QPoint(0, date->height())).y()
+                                          - scroll->viewport()->height());
+    QTRY_COMPARE(date->mapTo(scroll->viewport(), QPoint(0, date->height())).y(), scroll->viewport()->height());
+    QTest::mouseClick(date, Qt::LeftButton, Qt::NoModifier, QPoint(date->width() - 10, date->height() / 2));
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    QWidget *popup = QApplication::activePopupWidget();
+    const auto closePopup = qScopeGuard([popup] { popup->close(); });
+    QVERIFY(QTest::qWaitForWindowExposed(popup));
+    QCOMPARE(popup, date->calendarWidget()->window());
+    QVERIFY(available.contains(popup->geometry()));
+    auto *view = date->calendarWidget()->findChild<QAbstractItemView *>();
+    QVERIFY(view);
+
+    QImage shot;
+    int edge = 0;
+    int windowBackground = 0;
+    // A loaded machine may take seconds for the first frame.
+    for (const QDeadlineTimer painted(5000);; QTest::qWait(50)) {
+        shot = popup->screen()->grabWindow(popup->winId()).toImage();
+        const int w = shot.width(), h = shot.height();
+        edge = pixelsNear(shot.copy(0, 0, w, 1), QColor(BORDER)) + pixelsNear(shot.copy(0, h - 1, w, 1), QColor(BORDER))
+               + pixelsNear(shot.copy(0, 0, 1, h), QColor(BORDER))
+               + pixelsNear(shot.copy(w - 1, 0, 1, h), QColor(BORDER));
+        const double scale = double(w) / popup->width();
+        const QRect rows(view->mapTo(popup, QPoint(0, 0)), view->size());
+        windowBackground = pixelsNear(partOf(shot, rows, scale), QColor(BG));
+        if ((edge == 2 * (w + h) && windowBackground == 0) || painted.hasExpired())
+            break;
+    }
+    const QString shots = qEnvironmentVariable("HK_SHOTS_DIR");
+    if (!shots.isEmpty())
+        shot.save(QDir(shots).filePath(QStringLiteral("calendar.png")));
+    QVERIFY(popup->isVisible());
+    QCOMPARE(edge, 2 * (shot.width() + shot.height()));
+    QCOMPARE(windowBackground, 0);
+    // The month arrows in the theme's light grey, not Qt's green icons.
+    auto *bar = date->calendarWidget()->findChild<QWidget *>(QStringLiteral("qt_calendar_navigationbar"));
+    QVERIFY(bar);
+    const QImage barPixels
+        = partOf(shot, QRect(bar->mapTo(popup, QPoint(0, 0)), bar->size()), double(shot.width()) / popup->width());
+    QCOMPARE(warmPixels(barPixels), 0);
 }
 
 QTEST_MAIN(TestControls)

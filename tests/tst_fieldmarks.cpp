@@ -33,7 +33,9 @@ private slots:
     void clearAndImportRemoveMarks_data();
     void clearAndImportRemoveMarks();
     void checkDigitHintNeverBlocks();
-    void fullWidthHintBesideTheRefusal();
+    void hintBesideTheRefusal_data();
+    void hintBesideTheRefusal();
+    void plausibilityHintsNeverBlock();
     void marksMoveNoEditor_data();
     void marksMoveNoEditor();
     void marksAreDrawnInTheirColours();
@@ -42,9 +44,10 @@ private:
     QLineEdit *line(const QString &key) const { return window->findChild<QLineEdit *>(key); }
     QLabel *messageLine(const QString &key) const;
     QString mark(const QString &key) const;
-    /// A drop-down describes itself by its value (for screen readers); others carry only "required".
-    QString unmarkedDescription(const FieldSpec &f) const;
     QStringList markedKeys() const;
+    /// The hints field key shows unmarked, and its accessible description then.
+    QString hintNow(const QString &key) const;
+    QString unmarkedDescription(const FieldSpec &field) const;
     void fillValid();
     void typeAndLeave(const QString &key, const QString &text);
 
@@ -106,13 +109,6 @@ QLabel *TestFieldMarks::messageLine(const QString &key) const
         QLatin1String(FieldMarks::MESSAGE_NAME));
 }
 
-QString TestFieldMarks::unmarkedDescription(const FieldSpec &f) const
-{
-    if (f.ftype == FieldKind::Combo)
-        return window->_get(f.key);
-    return f.req ? REQUIRED : QString();
-}
-
 QString TestFieldMarks::mark(const QString &key) const
 {
     return window->findChild<QWidget *>(key)->property(FieldMarks::MARK_PROPERTY).toString();
@@ -126,6 +122,24 @@ QStringList TestFieldMarks::markedKeys() const
             keys << f.key;
     }
     return keys;
+}
+
+QString TestFieldMarks::hintNow(const QString &key) const
+{
+    return hintOf(key, window->_get(key), QDate::currentDate());
+}
+
+QString TestFieldMarks::unmarkedDescription(const FieldSpec &field) const
+{
+    // A drop-down describes itself by its value, for screen readers.
+    if (field.ftype == FieldKind::Combo)
+        return window->_get(field.key);
+    QStringList parts;
+    if (field.req)
+        parts << REQUIRED;
+    if (const QString hint = hintNow(field.key); !hint.isEmpty())
+        parts << hint;
+    return parts.join(u8(" · "));
 }
 
 void TestFieldMarks::fillValid()
@@ -190,7 +204,7 @@ void TestFieldMarks::refusalMarksWhatValidationNames()
         QWidget *editor = window->findChild<QWidget *>(f.key);
         QCOMPARE(editor->accessibleDescription(), unmarkedDescription(f));
         if (QLabel *message = messageLine(f.key))
-            QCOMPARE(message->text(), QString());
+            QCOMPARE(message->text(), hintNow(f.key));
     }
 }
 
@@ -290,7 +304,7 @@ void TestFieldMarks::clearAndImportRemoveMarks()
     QCOMPARE(markedKeys(), QStringList());
     for (const FieldSpec &f : ALL_FIELDS) {
         if (QLabel *message = messageLine(f.key))
-            QCOMPARE(message->text(), QString());
+            QCOMPARE(message->text(), hintNow(f.key));
         QCOMPARE(window->findChild<QWidget *>(f.key)->accessibleDescription(), unmarkedDescription(f));
     }
     // A fresh start: an empty required field left behind is not marked again.
@@ -319,51 +333,115 @@ void TestFieldMarks::checkDigitHintNeverBlocks()
     QCOMPARE(line("hkid")->accessibleDescription(), REQUIRED);
 }
 
+void TestFieldMarks::hintBesideTheRefusal_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<QString>("problem");
+
+    const QString badHkid = u8("香港身份证格式不正确（如 A123456(3)）");
+    const QString badPhone = u8("联络电话格式不正确（香港 8 位号码，如 91234567）");
+    QTest::newRow("identity card, full-width brackets")
+        << "hkid" << u8("A123456（3）") << u8("请使用半角字符：（ ） → ( ) · Please use half-width characters")
+        << badHkid;
+    QTest::newRow("phone, a space inside")
+        << "phone"
+        << "9123 4567" << u8("请去掉空格和连字符：9123 4567 → 91234567 · Please remove spaces and hyphens") << badPhone;
+    QTest::newRow("phone, full-width digits and a space")
+        << "phone" << u8("９１２３ ４５６７")
+        << u8("请使用半角字符，并去掉空格和连字符：９１２３ ４５６７ → 91234567 · Please use half-width characters and "
+              "remove spaces and hyphens")
+        << badPhone;
+}
+
 // The hint shows while the value is typed; once refused, the message stays
 // as it was and the hint follows it. The value is never changed for the user.
-void TestFieldMarks::fullWidthHintBesideTheRefusal()
+void TestFieldMarks::hintBesideTheRefusal()
 {
+    QFETCH(QString, key);
+    QFETCH(QString, typed);
+    QFETCH(QString, hint);
+    QFETCH(QString, problem);
     fillValid();
-    line("hkid")->clear();
-    const QString typed = u8("A123456（3）");
-    const QString hint = u8("请使用半角字符：（ ） → ( ) · Please use half-width characters");
-    const QString problem = u8("香港身份证格式不正确（如 A123456(3)）");
-    QLineEdit *hkid = line("hkid");
-    hkid->setFocus(Qt::TabFocusReason);
-    QTRY_VERIFY(hkid->hasFocus());
+    QLineEdit *editor = line(key);
+    editor->clear();
+    editor->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(editor->hasFocus());
     // As a Chinese input method hands its text over.
     QInputMethodEvent commit;
     commit.setCommitString(typed);
-    QApplication::sendEvent(hkid, &commit);
-    QCOMPARE(messageLine("hkid")->text(), hint);
-    QCOMPARE(messageLine("hkid")->property("tone").toString(), u8("hint"));
-    QCOMPARE(mark("hkid"), QString());
+    QApplication::sendEvent(editor, &commit);
+    QCOMPARE(messageLine(key)->text(), hint);
+    QCOMPARE(messageLine(key)->property("tone").toString(), u8("hint"));
+    QCOMPARE(mark(key), QString());
 
-    QTest::keyClick(hkid, Qt::Key_Tab);
-    QCOMPARE(mark("hkid"), u8("first"));
-    QCOMPARE(messageLine("hkid")->text(), problem + u8(" · ") + hint);
-    QCOMPARE(hkid->accessibleDescription(), REQUIRED + u8(" · ") + problem + u8(" · ") + hint);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QCOMPARE(mark(key), u8("first"));
+    QCOMPARE(messageLine(key)->text(), problem + u8(" · ") + hint);
+    QCOMPARE(editor->accessibleDescription(), REQUIRED + u8(" · ") + problem + u8(" · ") + hint);
 
     window->_save();
     QCOMPARE(warnings, QStringList{problem});
-    QCOMPARE(window->_get("hkid"), typed);
+    QCOMPARE(window->_get(key), typed);
+}
+
+// Unlikely dates and years get their hint from the start, as of the day the
+// marks are told; they never stop a submit and change no value.
+void TestFieldMarks::plausibilityHintsNeverBlock()
+{
+    const QString dobToday = hintOf("dob", QDate::currentDate().toString(DATE_FORMAT), QDate::currentDate());
+    QVERIFY(!dobToday.isEmpty());
+    QCOMPARE(messageLine("dob")->text(), dobToday); // a new form's date of birth is today's
+    QCOMPARE(messageLine("dob")->property("tone").toString(), u8("hint"));
+
+    window->findChild<FieldMarks *>()->setToday([] { return QDate(2026, 12, 21); });
+    fillValid();
+    window->_set("dob", "1234-05-06");
+    window->_set("available", "2026-12-20");
+    window->_set("grad_year", "1900");
+    const QString old
+        = u8("按此出生日期已超过 100 岁，请核对 · By this date of birth you are over 100; please check it");
+    QCOMPARE(messageLine("dob")->text(), old);
+    QCOMPARE(window->findChild<QWidget *>("dob")->accessibleDescription(), old);
+    QCOMPARE(messageLine("available")->text(),
+             u8("可到职日期早于今天，请核对 · The date available is before today; please check it"));
+    QCOMPARE(messageLine("grad_year")->text(), u8("毕业年份应为 1950 至 2032 年之间的四位数字 · The year of graduation "
+                                                  "should be a four-digit year from 1950 to 2032"));
+
+    window->_save();
+    QCOMPARE(titles, QStringList(u8("已提交")));
+    QCOMPARE(markedKeys(), QStringList());
+    QCOMPARE(messageLine("dob")->text(), old);
+    QCOMPARE(window->_get("dob"), u8("1234-05-06"));
+    QCOMPARE(window->_get("grad_year"), u8("1900"));
+
+    window->_set("dob", "1990-05-17");
+    window->_set("grad_year", "2014");
+    QCOMPARE(messageLine("dob")->text(), QString());
+    QCOMPARE(messageLine("grad_year")->text(), QString());
+    QCOMPARE(messageLine("grad_year")->property("tone").toString(), QString());
 }
 
 void TestFieldMarks::marksMoveNoEditor_data()
 {
     QTest::addColumn<int>("width");
-    QTest::newRow("full width") << 1280;
-    // Narrow columns: a message longer than its cell must not wrap into a second line.
-    QTest::newRow("narrow") << 560;
+    QTest::addColumn<bool>("mustWrap"); // the hints are longer than a column
+    QTest::newRow("full width") << 1280 << false;
+    QTest::newRow("1366 x 768") << 1366 << false;
+    // Narrow columns: a message longer than its cell wraps, read whole.
+    QTest::newRow("narrow") << 560 << true;
+    QTest::newRow("narrower than the form, which scrolls sideways") << 400 << true;
 }
 
 void TestFieldMarks::marksMoveNoEditor()
 {
     QFETCH(int, width);
-    window->resize(width, 820);
+    QFETCH(bool, mustWrap);
+    window->resize(width, 768);
     QWidget *body = window->findChild<QScrollArea *>("formScroll")->widget();
     const auto geometries = [&] {
-        QApplication::processEvents(); // let the layouts settle
+        QTest::qWait(50); // let the layouts settle: a wrapped message passes its height up in steps
         QList<QRect> all;
         for (const FieldSpec &f : ALL_FIELDS) {
             QWidget *editor = window->findChild<QWidget *>(f.key);
@@ -371,17 +449,72 @@ void TestFieldMarks::marksMoveNoEditor()
         }
         return all;
     };
+    // Every message and hint whole inside its cell, nothing cut at the column's
+    // edge; one that fits on a line takes only the line kept for it.
+    int wrapped = 0;
+    const auto readWhole = [&] {
+        wrapped = 0;
+        for (const FieldSpec &f : ALL_FIELDS) {
+            QLabel *message = messageLine(f.key);
+            if (!message || message->text().isEmpty())
+                continue;
+            QWidget *editor = window->findChild<QWidget *>(f.key);
+            const QRect inside = message->contentsRect();
+            const QRect text = message->fontMetrics().boundingRect(QRect(0, 0, inside.width(), 100000),
+                                                                   Qt::TextWordWrap, message->text());
+            QVERIFY2(inside.height() >= text.height(), qPrintable(f.key));
+            QVERIFY2(message->geometry().right() <= editor->geometry().right(), qPrintable(f.key));
+            QVERIFY2(message->geometry().bottom() < message->parentWidget()->height(), qPrintable(f.key));
+            // On one line as the label wraps it, or on several: as high as in an unbounded width, or higher.
+            const int oneLine = message->fontMetrics()
+                                    .boundingRect(QRect(0, 0, 100000, 100000), Qt::TextWordWrap, message->text())
+                                    .height();
+            if (text.height() <= oneLine && !message->text().contains('\n'))
+                QVERIFY2(message->height() < 2 * oneLine, qPrintable(f.key));
+            else
+                ++wrapped;
+        }
+    };
     const QList<QRect> before = geometries();
     // A neighbour in the row of a message line keeps its editor level with the others.
-    QCOMPARE(line("nationality")->mapTo(body, QPoint()).y(), line("hkid")->mapTo(body, QPoint()).y());
+    const auto level = [&](const char *a, const char *b) {
+        QCOMPARE(line(a)->mapTo(body, QPoint()).y(), line(b)->mapTo(body, QPoint()).y());
+    };
+    level("nationality", "hkid");
 
     window->_save();
     QCOMPARE(markedKeys().size(), 6);
-    QCOMPARE(geometries(), before);
+    const QList<QRect> marked = geometries();
+    readWhole();
+    if (QTest::currentTestFailed())
+        return;
+    if (wrapped == 0)
+        QCOMPARE(marked, before);
+    level("nationality", "hkid");
 
+    fillValid();
     window->_set("hkid", "A123456(4)");
+    window->_set("phone", "9123 4567");
+    QCOMPARE(markedKeys(), QStringList());
     QCOMPARE(messageLine("hkid")->text(), u8(HKID_CHECK_DIGIT_HINT));
-    QCOMPARE(geometries(), before);
+    const QList<QRect> hinted = geometries();
+    readWhole();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(!mustWrap || wrapped > 0);
+    if (wrapped == 0)
+        QCOMPARE(hinted, before);
+    level("email", "phone");
+    level("nationality", "hkid");
+
+    // The message and the hint together may take two lines even in a wide column.
+    window->_save();
+    QCOMPARE(markedKeys(), QStringList("phone"));
+    geometries();
+    readWhole();
+    if (QTest::currentTestFailed())
+        return;
+    level("email", "phone");
 
     fillValid();
     QCOMPARE(markedKeys(), QStringList());

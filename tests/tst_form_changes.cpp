@@ -3,6 +3,7 @@
 #include "storage/workmodel.h"
 #include "ui/mainwindow.h"
 #include "ui/prompts.h"
+#include "ui/theme.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -869,6 +870,13 @@ void TestFormChanges::askOnARealBox()
     QFETCH(int, expected);
     QFETCH(QStringList, looks);
     Prompts::setAskHook({});
+    // The looks are the theme's.
+    const QPalette palette = qApp->palette();
+    applyTheme(*qApp);
+    const auto plain = qScopeGuard([palette] {
+        qApp->setStyleSheet(QString());
+        qApp->setPalette(palette);
+    });
     QString seenText;
     QStringList seenLooks;
     QTimer::singleShot(0, this, [&] {

@@ -1,6 +1,7 @@
 #include "form/hkidcheck.h"
 
 #include "form/fullwidth.h"
+#include "form/plausibility.h"
 
 #include <QtTest>
 
@@ -11,10 +12,35 @@ QString u8(const char *text)
     return QString::fromUtf8(text);
 }
 
+const QDate TODAY(2026, 12, 21);
+
+// The full-width hint's two wordings: for a value that passes once folded, and for any other.
+QString mend(const QString &forms)
+{
+    return u8("请使用半角字符：%1 · Please use half-width characters").arg(forms);
+}
+
+QString holds(const QString &forms)
+{
+    return u8("含有全角字符，建议改用半角：%1 · Holds full-width characters; half-width ones are safer").arg(forms);
+}
+
+QString separators(const QString &typed, const QString &passing)
+{
+    return u8("请去掉空格和连字符：%1 → %2 · Please remove spaces and hyphens").arg(typed, passing);
+}
+
+QString wideSeparators(const QString &typed, const QString &passing)
+{
+    return u8("请使用半角字符，并去掉空格和连字符：%1 → %2 · Please use half-width characters and remove spaces and "
+              "hyphens")
+        .arg(typed, passing);
+}
+
 } // namespace
 
 // Hints beside the shape checks, never a refusal: the identity card's check
-// digit, and full-width forms where they alone make a value fail.
+// digit, full-width forms, a phone number's separators, unlikely dates and years.
 class TestHkidCheck : public QObject
 {
     Q_OBJECT
@@ -25,6 +51,8 @@ private slots:
     void hintOnlyForTheIdentityCard();
     void fullWidthHint_data();
     void fullWidthHint();
+    void plausibility_data();
+    void plausibility();
 };
 
 void TestHkidCheck::checkDigit_data()
@@ -71,70 +99,190 @@ void TestHkidCheck::checkDigit()
 
 void TestHkidCheck::hintOnlyForTheIdentityCard()
 {
-    QCOMPARE(hintOf(QStringLiteral("hkid"), QStringLiteral("A123456(4)")), QString::fromUtf8(HKID_CHECK_DIGIT_HINT));
-    QCOMPARE(hintOf(QStringLiteral("hkid"), QStringLiteral("A123456(3)")), QString());
-    QCOMPARE(hintOf(QStringLiteral("remarks"), QStringLiteral("A123456(4)")), QString());
+    QCOMPARE(hintOf(QStringLiteral("hkid"), QStringLiteral("A123456(4)"), TODAY),
+             QString::fromUtf8(HKID_CHECK_DIGIT_HINT));
+    QCOMPARE(hintOf(QStringLiteral("hkid"), QStringLiteral("A123456(3)"), TODAY), QString());
+    QCOMPARE(hintOf(QStringLiteral("remarks"), QStringLiteral("A123456(4)"), TODAY), QString());
+    // Two hints for one value, one a line.
+    QCOMPARE(hintOf(QStringLiteral("hkid"), u8("A１２３４５６(4)"), TODAY),
+             QString::fromUtf8(HKID_CHECK_DIGIT_HINT) + '\n' + holds(u8("１ ２ ３ ４ ５ ６ → 1 2 3 4 5 6")));
 }
 
 void TestHkidCheck::fullWidthHint_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
-    QTest::addColumn<QString>("wide"); // the characters named; empty: no hint
-    QTest::addColumn<QString>("narrow");
+    QTest::addColumn<QString>("hint");
 
-    // As a Chinese input method types them.
-    QTest::newRow("identity card, full-width brackets") << "hkid" << u8("A123456（3）") << u8("（ ）") << "( )";
-    QTest::newRow("identity card, full-width letter") << "hkid" << u8("Ａ123456(3)") << u8("Ａ") << "A";
-    QTest::newRow("identity card, all full-width: the letter, the check digit, the brackets")
-        << "hkid" << u8("ａ１２３４５６（３）") << u8("ａ ３ （ ）") << "a 3 ( )";
+    // As a Chinese input method types them: every full-width form is named.
+    QTest::newRow("identity card, full-width brackets") << "hkid" << u8("A123456（3）") << mend(u8("（ ） → ( )"));
+    QTest::newRow("identity card, full-width letter") << "hkid" << u8("Ａ123456(3)") << mend(u8("Ａ → A"));
+    QTest::newRow("identity card, every character full-width")
+        << "hkid" << u8("Ａ１２３４５６（３）") << mend(u8("Ａ １ ２ ３ ４ ５ ６ （ ） → A 1 2 3 4 5 6 ( )"));
+    QTest::newRow("identity card, lower case, the digits named once")
+        << "hkid" << u8("ａ１２３４５６（３）") << mend(u8("ａ １ ２ ３ ４ ５ ６ （ ） → a 1 2 3 4 5 6 ( )"));
     QTest::newRow("identity card, wrong check digit in full-width brackets")
-        << "hkid" << u8("A123456（4）") << u8("（ ）") << "( )";
-    QTest::newRow("phone, full-width plus") << "phone" << u8("＋85291234567") << u8("＋") << "+";
-    QTest::newRow("phone, full-width plus and minus") << "phone" << u8("＋852－91234567") << u8("＋ －") << "+ -";
+        << "hkid" << u8("A123456（4）") << mend(u8("（ ） → ( )"));
+    QTest::newRow("phone, full-width plus") << "phone" << u8("＋85291234567") << mend(u8("＋ → +"));
+    QTest::newRow("phone, full-width plus and minus") << "phone" << u8("＋852－91234567") << mend(u8("＋ － → + -"));
     QTest::newRow("phone, ideographic space beside a full-width plus")
-        << "phone" << u8("＋852　91234567") << u8("＋") << "+";
-    QTest::newRow("e-mail, full-width at") << "email" << u8("chan＠example.hk") << u8("＠") << "@";
-    QTest::newRow("e-mail, full-width dot") << "email" << u8("chan@example．hk") << u8("．") << ".";
-    QTest::newRow("e-mail, all full-width") << "email" << u8("ｃｈａｎ＠ｅｘａｍｐｌｅ．ｈｋ") << u8("＠ ．") << "@ .";
+        << "phone" << u8("＋852　91234567") << mend(u8("＋ → +"));
+    QTest::newRow("phone, every digit full-width")
+        << "phone" << u8("９１２３４５６７") << mend(u8("９ １ ２ ３ ４ ５ ６ ７ → 9 1 2 3 4 5 6 7"));
+    QTest::newRow("e-mail, full-width at") << "email" << u8("chan＠example.hk") << mend(u8("＠ → @"));
+    QTest::newRow("e-mail, full-width dot") << "email" << u8("chan@example．hk") << mend(u8("． → ."));
+    QTest::newRow("e-mail, all full-width")
+        << "email" << u8("ｃｈａｎ＠ｅｘａｍｐｌｅ．ｈｋ")
+        << mend(u8("ｃ ｈ ａ ｎ ＠ ｅ ｘ ｍ ｐ ｌ ． ｋ → c h a n @ e x m p l . k"));
 
-    // Values that pass, or fail for something folding does not mend.
+    // Accepted as they are, or failing for more than their forms: still named.
+    QTest::newRow("phone, full-width digits after the first pass")
+        << "phone" << u8("9１２３４５６７") << holds(u8("１ ２ ３ ４ ５ ６ ７ → 1 2 3 4 5 6 7"));
+    QTest::newRow("identity card, full-width digits pass")
+        << "hkid" << u8("A１２３４５６(3)") << holds(u8("１ ２ ３ ４ ５ ６ → 1 2 3 4 5 6"));
+    QTest::newRow("e-mail, full-width letters pass")
+        << "email" << u8("ａ@ｂ.ｃｏｍ") << holds(u8("ａ ｂ ｃ ｏ ｍ → a b c o m"));
+    QTest::newRow("year of graduation in full-width digits")
+        << "grad_year" << u8("２０１４") << holds(u8("２ ０ １ ４ → 2 0 1 4"));
+    QTest::newRow("phone starting with 1, full-width plus") << "phone" << u8("＋852 12345678") << holds(u8("＋ → +"));
+    QTest::newRow("identity card, B in full-width brackets")
+        << "hkid" << u8("A123456（B）") << holds(u8("（ ） → ( )"));
+    QTest::newRow("e-mail without a dot, full-width at") << "email" << u8("chan＠example") << holds(u8("＠ → @"));
+
+    // Spaces and hyphens in a phone number, the way people write them, with
+    // full-width forms folded into the same hint.
+    QTest::newRow("phone, space inside") << "phone"
+                                         << "9123 4567" << separators("9123 4567", "91234567");
+    QTest::newRow("phone, hyphen inside") << "phone"
+                                          << "9123-4567" << separators("9123-4567", "91234567");
+    QTest::newRow("phone, prefix and spaces") << "phone"
+                                              << "+852 9123 4567" << separators("+852 9123 4567", "+85291234567");
+    QTest::newRow("phone, prefix, hyphen and space")
+        << "phone"
+        << "+852-9123 4567" << separators("+852-9123 4567", "+85291234567");
+    QTest::newRow("phone, full-width digits and a space")
+        << "phone" << u8("９１２３ ４５６７") << wideSeparators(u8("９１２３ ４５６７"), "91234567");
+    QTest::newRow("phone, full-width digits and an ideographic space")
+        << "phone" << u8("９１２３　４５６７") << wideSeparators(u8("９１２３　４５６７"), "91234567");
+    QTest::newRow("phone, full-width hyphen")
+        << "phone" << u8("9123－4567") << wideSeparators(u8("9123－4567"), "91234567");
+
+    // Nothing to say.
     QTest::newRow("identity card as it should be") << "hkid"
                                                    << "A123456(3)"
-                                                   << ""
                                                    << "";
-    QTest::newRow("phone in full-width digits: only the first must be half-width")
-        << "phone" << u8("９１２３４５６７") << u8("９") << "9";
-    QTest::newRow("full-width digits after the first pass") << "phone" << u8("9１２３４５６７") << ""
-                                                            << "";
-    QTest::newRow("phone starting with 1, full-width plus") << "phone" << u8("＋852 12345678") << ""
-                                                            << "";
-    QTest::newRow("identity card, B in full-width brackets") << "hkid" << u8("A123456（B）") << ""
-                                                             << "";
-    QTest::newRow("e-mail without a dot, full-width at") << "email" << u8("chan＠example") << ""
-                                                         << "";
-    QTest::newRow("e-mail with an ideographic space") << "email" << u8("chan　@example.hk") << ""
+    QTest::newRow("phone with a space after the prefix passes") << "phone"
+                                                                << "+852 91234567"
+                                                                << "";
+    QTest::newRow("phone with spaces, too short even without them") << "phone"
+                                                                    << "9123 456"
+                                                                    << "";
+    QTest::newRow("phone with spaces, first digit 1") << "phone"
+                                                      << "1234 5678"
                                                       << "";
-    QTest::newRow("circled digits are no full-width forms") << "phone" << u8("⑨1234567") << ""
-                                                            << "";
+    QTest::newRow("e-mail with an ideographic space") << "email" << u8("chan　@example.hk") << "";
+    QTest::newRow("circled digits are no full-width forms") << "phone" << u8("⑨1234567") << "";
     QTest::newRow("empty required field") << "hkid"
                                           << ""
-                                          << ""
                                           << "";
-    QTest::newRow("field without a check") << "remarks" << u8("（３）") << ""
-                                           << "";
+    QTest::newRow("field without a check") << "remarks" << u8("（３）") << "";
+    QTest::newRow("Chinese name with full-width brackets") << "name_cn" << u8("陈大文（小文）") << "";
 }
 
 void TestHkidCheck::fullWidthHint()
 {
     QFETCH(QString, key);
     QFETCH(QString, value);
-    QFETCH(QString, wide);
-    QFETCH(QString, narrow);
-    const QString expected = wide.isEmpty()
-                                 ? QString()
-                                 : u8("请使用半角字符：%1 → %2 · Please use half-width characters").arg(wide, narrow);
-    QCOMPARE(hintOf(key, value), expected);
+    QFETCH(QString, hint);
+    QCOMPARE(hintOf(key, value, TODAY), hint);
+}
+
+void TestHkidCheck::plausibility_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QString>("hint");
+
+    const QString future
+        = u8("出生日期是今天或以后的日期，请核对 · The date of birth is today or later; please check it");
+    const QString young
+        = u8("按此出生日期未满 15 岁，请核对 · By this date of birth you are under 15; please check it");
+    const QString old
+        = u8("按此出生日期已超过 100 岁，请核对 · By this date of birth you are over 100; please check it");
+    const QString past = u8("可到职日期早于今天，请核对 · The date available is before today; please check it");
+    const QString year
+        = u8("毕业年份应为 1950 至 2032 年之间的四位数字 · The year of graduation should be a four-digit "
+             "year from 1950 to 2032");
+
+    QTest::newRow("birth today, the editor's first date") << "dob"
+                                                          << "2026-12-21" << TODAY << future;
+    QTest::newRow("birth next year") << "dob"
+                                     << "2027-01-01" << TODAY << future;
+    QTest::newRow("birth yesterday") << "dob"
+                                     << "2026-12-20" << TODAY << young;
+    QTest::newRow("fifteen tomorrow") << "dob"
+                                      << "2011-12-22" << TODAY << young;
+    QTest::newRow("fifteen today") << "dob"
+                                   << "2011-12-21" << TODAY << "";
+    QTest::newRow("a hundred today") << "dob"
+                                     << "1926-12-21" << TODAY << "";
+    QTest::newRow("a hundred yesterday") << "dob"
+                                         << "1926-12-20" << TODAY << old;
+    QTest::newRow("a year typed wrong") << "dob"
+                                        << "1234-05-06" << TODAY << old;
+    QTest::newRow("an ordinary birth date") << "dob"
+                                            << "1990-05-17" << TODAY << "";
+    QTest::newRow("born on 29 February, not 15 on the 28th") << "dob"
+                                                             << "2008-02-29" << QDate(2023, 2, 28) << young;
+    QTest::newRow("born on 29 February, 15 on 1 March") << "dob"
+                                                        << "2008-02-29" << QDate(2023, 3, 1) << "";
+
+    QTest::newRow("available today") << "available"
+                                     << "2026-12-21" << TODAY << "";
+    QTest::newRow("available yesterday") << "available"
+                                         << "2026-12-20" << TODAY << past;
+    QTest::newRow("available next month") << "available"
+                                          << "2027-01-04" << TODAY << "";
+
+    QTest::newRow("graduated 2014") << "grad_year"
+                                    << "2014" << TODAY << "";
+    QTest::newRow("the earliest year") << "grad_year"
+                                       << "1950" << TODAY << "";
+    QTest::newRow("before the earliest") << "grad_year"
+                                         << "1949" << TODAY << year;
+    QTest::newRow("six years ahead") << "grad_year"
+                                     << "2032" << TODAY << "";
+    QTest::newRow("seven years ahead") << "grad_year"
+                                       << "2033" << TODAY << year;
+    QTest::newRow("the range follows today")
+        << "grad_year"
+        << "2034" << QDate(2027, 1, 1)
+        << u8("毕业年份应为 1950 至 2033 年之间的四位数字 · The year of graduation should be a four-digit year "
+              "from 1950 to 2033");
+    QTest::newRow("two digits") << "grad_year"
+                                << "14" << TODAY << year;
+    QTest::newRow("five digits") << "grad_year"
+                                 << "20140" << TODAY << year;
+    QTest::newRow("a year with its character") << "grad_year" << u8("2014年") << TODAY << year;
+    QTest::newRow("a year in Chinese numerals") << "grad_year" << u8("二零一四") << TODAY << year;
+    QTest::newRow("Arabic-Indic digits") << "grad_year" << u8("٢٠١٤") << TODAY << year;
+    QTest::newRow("no year given") << "grad_year"
+                                   << "" << TODAY << "";
+
+    QTest::newRow("a date in a field without the check") << "remarks"
+                                                         << "1234-05-06" << TODAY << "";
+}
+
+void TestHkidCheck::plausibility()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QDate, today);
+    QFETCH(QString, hint);
+    QCOMPARE(plausibilityHint(key, value, today), hint);
+    // Only a hint, in the same place as the others.
+    QCOMPARE(hintOf(key, value, today), hint);
 }
 
 QTEST_GUILESS_MAIN(TestHkidCheck)

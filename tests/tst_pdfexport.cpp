@@ -94,7 +94,9 @@ QHash<QString, QString> filledForm()
         {"job_title", "后端开发组长"},
         {"work_period", "2018-03 至 2025-06"},
         {"duties", "负责后端服务的设计与开发，维护公司内部的订单系统与仓储管理平台，带领三人小组完成支付模块重构，"
-                   "并与产品及测试团队紧密合作，确保每季度版本按时上线。\n\n参与招聘面试及新同事培训。"},
+                   "并与产品及测试团队紧密合作，确保每季度版本按时上线。\n\n参与招聘面试及新同事培训。\n"
+                   "Month-end closing, bank reconciliation and profits tax filing for three subsidiaries; "
+                   "liaison with the auditors (PwC) on the annual audit, and the “Go Live” of a new ERP system."},
         {"lang_canto", "流利 Fluent"},
         {"lang_eng", "良好 Good"},
         {"lang_mandarin", "流利 Fluent"},
@@ -120,8 +122,11 @@ private slots:
     void columns();
     void valueLinesFitTheColumn();
 
-    void wrapMatchesMeasuringAfresh_data();
-    void wrapMatchesMeasuringAfresh();
+    void wordsStayWhole();
+    void chineseWrapsAsBefore_data();
+    void chineseWrapsAsBefore();
+    void mixedLinesFit_data();
+    void mixedLinesFit();
     void measureMatchesTheWriter_data();
     void measureMatchesTheWriter();
 
@@ -343,29 +348,71 @@ void TestPdfExport::valueLinesFitTheColumn()
             >= 3);
 }
 
-void TestPdfExport::wrapMatchesMeasuringAfresh_data()
+void TestPdfExport::wordsStayWhole()
+{
+    NEEDS_POPPLER();
+    QSet<QString> tokens; // every word of every text on the pages, as poppler splits them
+    const PdfDocument doc = layout();
+    QStringList texts = m_values.values();
+    texts << QStringLiteral("Job Application Form \u2014 Hong Kong");
+    for (const FieldGroup &group : GROUPS)
+        texts << group.title;
+    for (const QString &value : texts)
+        for (const QString &token : value.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
+            tokens.insert(token);
+    const QString noLineStart = QStringLiteral("，。、；：？！）」』》】…”");
+    const QString noLineEnd = QStringLiteral("（「『《【“");
+    int englishWords = 0;
+    for (const Word &w : words()) {
+        QVERIFY2(w.xMax <= PdfDocument::A4_WIDTH - 60 + TOLERANCE, qPrintable(w.text));
+        // A word cut at a line's end would come back as two words that the value lacks.
+        if (w.text.contains(QRegularExpression("^[A-Za-z]{2,}"))) {
+            QVERIFY2(tokens.contains(w.text), qPrintable(w.text));
+            ++englishWords;
+        }
+        // The first word of a value's line: Chinese lines are one word to poppler.
+        if (qAbs(w.xMin - 200) <= TOLERANCE)
+            QVERIFY2(!noLineStart.contains(w.text.front()), qPrintable(w.text));
+    }
+    QVERIFY(englishWords >= 20);
+    // A line's last word, from the runs themselves: poppler may join a line's end to the next word.
+    for (const PdfPage &page : doc.pages()) {
+        for (const PdfTextRun &run : page) {
+            QVERIFY2(!run.text.isEmpty() || run.x == 200, qPrintable(run.text));
+            if (!run.text.isEmpty())
+                QVERIFY2(!noLineEnd.contains(run.text.back()), qPrintable(run.text));
+        }
+    }
+    // The English paragraph breaks only at its spaces: no word is cut.
+    const QString english = m_values.value("duties").section('\n', -1);
+    QStringList lines = wrapLines(english, PdfDocument::A4_WIDTH - 260,
+                                  [&](const QString &s) { return pdfTextMeasure(m_family)(s, 10); });
+    QVERIFY(lines.size() >= 2);
+    QCOMPARE(lines.join(' '), english);
+}
+
+void TestPdfExport::chineseWrapsAsBefore_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("maxWidth");
 
-    const QStringList pool = {"中", "文", "港", "的", "，", "。", "（", "）", "·", "—", "a",  "W", "i",
-                              "l",  "M",  "1",  "0",  " ",  " ",  ".",  "-",  "@", "é", "\t", "😀", "\n"};
+    // Chinese alone, no punctuation: every break falls where breaking by
+    // characters put it, measured afresh on each candidate line.
+    const QString pool = QStringLiteral("中文港的求职申请表陈大文九龙旺角弥敦道号楼室负责后端服务设计与开发");
     QRandomGenerator random(20250901);
-    QString mixed;
-    for (int i = 0; i < 3000; ++i)
-        mixed += pool[random.bounded(pool.size())];
-    QStringList form;
-    for (const QString &value : filledForm())
-        form << value;
-
-    QTest::newRow("mixed text, value column") << mixed << PdfDocument::A4_WIDTH - 260;
-    QTest::newRow("mixed text, narrow column") << mixed << 37.5;
-    QTest::newRow("mixed text, narrower than a glyph") << mixed << 4.0;
-    QTest::newRow("form values, value column") << form.join('\n') << PdfDocument::A4_WIDTH - 260;
-    QTest::newRow("form values, fractional column") << form.join(' ') << 123.45;
+    QString chinese;
+    for (int i = 0; i < 3000; ++i) {
+        chinese += pool[random.bounded(pool.size())];
+        if (random.bounded(200) == 0)
+            chinese += '\n';
+    }
+    QTest::newRow("value column") << chinese << PdfDocument::A4_WIDTH - 260;
+    QTest::newRow("narrow column") << chinese << 37.5;
+    QTest::newRow("narrower than a glyph") << chinese << 4.0;
+    QTest::newRow("fractional column") << chinese << 123.45;
 }
 
-void TestPdfExport::wrapMatchesMeasuringAfresh()
+void TestPdfExport::chineseWrapsAsBefore()
 {
     QFETCH(QString, text);
     QFETCH(double, maxWidth);
@@ -390,6 +437,50 @@ void TestPdfExport::wrapMatchesMeasuringAfresh()
     }
     QVERIFY(afresh.size() > 10);
     QCOMPARE(wrapLines(text, maxWidth, width), afresh);
+}
+
+void TestPdfExport::mixedLinesFit_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("maxWidth");
+
+    const QStringList pool = {"中", "文", "港", "的", "，", "。", "（", "）", "·", "—", "a",  "W", "i",
+                              "l",  "M",  "1",  "0",  " ",  " ",  ".",  "-",  "@", "é", "\t", "😀", "\n"};
+    QRandomGenerator random(20250901);
+    QString mixed;
+    for (int i = 0; i < 3000; ++i)
+        mixed += pool[random.bounded(pool.size())];
+    QStringList form;
+    for (const QString &value : filledForm())
+        form << value;
+
+    QTest::newRow("mixed text, value column") << mixed << PdfDocument::A4_WIDTH - 260;
+    QTest::newRow("mixed text, narrow column") << mixed << 37.5;
+    QTest::newRow("mixed text, narrower than a glyph") << mixed << 4.0;
+    QTest::newRow("form values, value column") << form.join('\n') << PdfDocument::A4_WIDTH - 260;
+    QTest::newRow("form values, fractional column") << form.join(' ') << 123.45;
+}
+
+// Whatever the breaks, each line measured afresh fits (or is one code point),
+// spaces go only at the breaks, and nothing else is lost.
+void TestPdfExport::mixedLinesFit()
+{
+    QFETCH(QString, text);
+    QFETCH(double, maxWidth);
+
+    const PdfDocument::Measure measure = pdfTextMeasure(m_family);
+    const QRegularExpression spaces(QStringLiteral("\\s"));
+    QString drawn;
+    const QStringList lines = wrapLines(text, maxWidth, [&](const QString &s) { return measure(s, 10); });
+    QVERIFY(lines.size() > 10);
+    for (const QString &line : lines) {
+        QString ink = line;
+        while (!ink.isEmpty() && ink.back().isSpace())
+            ink.chop(1);
+        QVERIFY2(measure(ink, 10) <= maxWidth || ink.trimmed().toUcs4().size() == 1, qPrintable(line));
+        drawn += line;
+    }
+    QCOMPARE(drawn.remove(spaces), QString(text).remove(spaces));
 }
 
 void TestPdfExport::measureMatchesTheWriter_data()

@@ -106,12 +106,39 @@ void TestPdfLayout::wrapLines_data()
     QTest::newRow("line exactly as wide as the limit") << "abcd" << 40.0 << QStringList{"abcd"};
     QTest::newRow("one code point over the limit") << "abcde" << 40.0 << QStringList{"abcd", "e"};
     QTest::newRow("narrow glyphs fill the line") << "iiiiiiiia" << 40.0 << QStringList{"iiiiiiii", "a"};
-    QTest::newRow("words split by characters") << "hello world" << 50.0 << QStringList{"hello", " worl", "d"};
+    QTest::newRow("words whole, the space at the break dropped")
+        << "hello world" << 50.0 << QStringList{"hello", "world"};
+    QTest::newRow("as many words as fit")
+        << "bank reconciliation and tax" << 180.0 << QStringList{"bank reconciliation", "and tax"};
+    QTest::newRow("a space may hang past the edge") << "abc de" << 30.0 << QStringList{"abc", "de"};
+    QTest::newRow("several spaces at the break") << "ab   cd" << 30.0 << QStringList{"ab", "cd"};
+    QTest::newRow("tab at the break") << "ab\tcd" << 30.0 << QStringList{"ab", "cd"};
+    QTest::newRow("spaces inside a line stay") << "a  b c" << 60.0 << QStringList{"a  b c"};
+    QTest::newRow("leading spaces stay") << "  ab cd" << 50.0 << QStringList{"  ab", "cd"};
+    QTest::newRow("word longer than the line") << "abcdefgh" << 30.0 << QStringList{"abc", "def", "gh"};
+    QTest::newRow("long word starts its own line, the rest takes the next word")
+        << "ab abcdefg hi" << 50.0 << QStringList{"ab", "abcde", "fg hi"};
+    QTest::newRow("hyphen is a break") << "well-known" << 60.0 << QStringList{"well-", "known"};
+    QTest::newRow("Chinese breaks between characters") << "中文字符串" << 30.0 << QStringList{"中文字", "符串"};
+    QTest::newRow("comma kept off the line's start") << "中文字，好" << 30.0 << QStringList{"中文", "字，好"};
+    QTest::newRow("full stop kept off the line's start") << "中文字。" << 30.0 << QStringList{"中文", "字。"};
+    QTest::newRow("two closing marks in a row") << "中文字）。好" << 40.0 << QStringList{"中文", "字）。好"};
+    QTest::newRow("closing quote and bracket") << "中文字」』好" << 30.0 << QStringList{"中文", "字」』", "好"};
+    QTest::newRow("ellipsis kept off the line's start") << "中文字…" << 30.0 << QStringList{"中文", "字…"};
+    QTest::newRow("opening bracket kept off the line's end") << "中文（字）" << 30.0 << QStringList{"中文", "（字）"};
+    QTest::newRow("opening quote kept off the line's end") << "中文“字”" << 30.0 << QStringList{"中文", "“字”"};
+    QTest::newRow("closing quote kept off the line's start") << "中“文字”好" << 40.0 << QStringList{"中“文", "字”好"};
+    QTest::newRow("curly quotes glue English words") << "say “hi” now" << 50.0 << QStringList{"say", "“hi”", "now"};
+    QTest::newRow("Chinese after English") << "ab中文字" << 40.0 << QStringList{"ab中文", "字"};
+    QTest::newRow("English word after Chinese stays whole") << "中文abc" << 40.0 << QStringList{"中文", "abc"};
+    QTest::newRow("mixed with spaces") << "我会 Python 和 C++" << 80.0 << QStringList{"我会", "Python 和", "C++"};
     QTest::newRow("wide glyph stands alone") << "ab宽cd" << 30.0 << QStringList{"ab", "宽", "cd"};
     QTest::newRow("wide glyph first") << "宽a" << 30.0 << QStringList{"宽", "a"};
     QTest::newRow("nothing fits") << "abc" << 0.0 << QStringList{"a", "b", "c"};
     QTest::newRow("paragraphs") << "ab\ncd" << 100.0 << QStringList{"ab", "cd"};
     QTest::newRow("wrapped paragraphs") << "abcde\nfg" << 30.0 << QStringList{"abc", "de", "fg"};
+    QTest::newRow("paragraphs of words") << "ab cd ef\ngh ij" << 50.0 << QStringList{"ab cd", "ef", "gh ij"};
+    QTest::newRow("space before a line feed is no break") << "ab \ncd" << 100.0 << QStringList{"ab ", "cd"};
     QTest::newRow("blank lines vanish") << "ab\n\n\ncd\n" << 100.0 << QStringList{"ab", "cd"};
     QTest::newRow("spaces are no blank line") << "ab\n  \ncd" << 100.0 << QStringList{"ab", "  ", "cd"};
     QTest::newRow("empty text") << "" << 100.0 << QStringList{""};
@@ -300,14 +327,18 @@ void TestPdfLayout::pageChecks_data()
     QTest::addColumn<double>("remarksY");
 
     // With every value on one line, the last group title stands 744 pt below
-    // the top of page 1 (h - 120 less six groups and 24 fields).
+    // the top of page 1 (h - 120 less six groups and 24 fields); its first
+    // field 24 pt lower.
     const double a4 = PdfDocument::A4_HEIGHT;
-    QTest::newRow("A4: group title at the foot, its fields over") << a4 << 0 << 97.89 << 1 << a4 - 60 << 1 << a4 - 78;
-    QTest::newRow("group title exactly at 90 stays") << 834.0 << 0 << 90.0 << 1 << 774.0 << 1 << 756.0;
+    QTest::newRow("A4: group title goes over with its first field")
+        << a4 << 1 << a4 - 60 << 1 << a4 - 84 << 1 << a4 - 102;
+    QTest::newRow("group title exactly at 90 goes over with its field")
+        << 834.0 << 1 << 774.0 << 1 << 750.0 << 1 << 732.0;
     QTest::newRow("group title below 90 goes over")
         << 833.99 << 1 << 833.99 - 60 << 1 << 833.99 - 84 << 1 << 833.99 - 102;
-    QTest::newRow("field exactly at 80 stays") << 848.0 << 0 << 104.0 << 0 << 80.0 << 1 << 788.0;
-    QTest::newRow("field below 80 goes over") << 847.99 << 0 << 103.99 << 1 << 787.99 << 1 << 769.99;
+    QTest::newRow("first field exactly at 80 stays, and its title") << 848.0 << 0 << 104.0 << 0 << 80.0 << 1 << 788.0;
+    QTest::newRow("first field below 80 takes its title over") << 847.99 << 1 << 787.99 << 1 << 763.99 << 1 << 745.99;
+    QTest::newRow("second field below 80 goes over alone") << 865.99 << 0 << 121.99 << 0 << 97.99 << 1 << 865.99 - 60;
 }
 
 void TestPdfLayout::pageChecks()
@@ -333,9 +364,10 @@ void TestPdfLayout::pageChecks()
     QVERIFY2(near(skills.run.y, skillsY), qPrintable(QString::number(skills.run.y)));
     QCOMPARE(remarks.page, remarksPage);
     QVERIFY2(near(remarks.run.y, remarksY), qPrintable(QString::number(remarks.run.y)));
-    if (skillsPage > titlePage) {
-        const PdfPage &page = doc.pages().at(titlePage);
-        QCOMPARE(page.at(page.size() - 2).text, title.run.text);
+    // No page ends with a group title: only the page number follows one.
+    for (const PdfPage &page : doc.pages()) {
+        QVERIFY(page.size() >= 2);
+        QVERIFY2(page.at(page.size() - 2).color != GROUP_TITLE_COLOR, qPrintable(page.at(page.size() - 2).text));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "export/pdffont.h"
 #include "modalwatchdog.h"
+#include "platform.h"
 #include "ui/mainwindow.h"
 #include "ui/printpreview.h"
 #include "ui/prompts.h"
@@ -41,6 +42,8 @@ private slots:
     void fontTroubleBeforeThePreview();
     void printDialogOfThePreview_data();
     void printDialogOfThePreview();
+    void printButtonWithoutAPrinter_data();
+    void printButtonWithoutAPrinter();
 
 private:
     void fillRequired();
@@ -213,6 +216,31 @@ void TestWindowPrint::fontTroubleBeforeThePreview()
     QVERIFY2(texts.first().contains(QDir::toNativeSeparators(dir->path())), qPrintable(texts.first()));
 }
 
+namespace {
+
+// Lets user act in the real print preview once it shows; closes it if user left it open.
+void inPreview(QObject *context, const std::function<void(QPrintPreviewDialog *)> &user)
+{
+    QTimer::singleShot(0, context, [user] {
+        auto *dialog = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        const auto closeDialog = qScopeGuard([dialog] {
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        user(dialog);
+    });
+}
+
+void pressPrint(QPrintPreviewDialog *dialog)
+{
+    for (QAction *action : dialog->findChildren<QAction *>())
+        if (action->text() == QCoreApplication::translate("QPrintPreviewDialog", "Print"))
+            action->trigger();
+}
+
+} // namespace
+
 void TestWindowPrint::printDialogOfThePreview_data()
 {
     // The choice is the object name of its button in Qt's print dialog.
@@ -271,18 +299,10 @@ void TestWindowPrint::printDialogOfThePreview()
         }
         ask->accept();
     };
-    QTimer::singleShot(0, this, [&] {
-        auto *dialog = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
-        QVERIFY(dialog);
-        const auto closeDialog = qScopeGuard([dialog] {
-            if (dialog->isVisible())
-                dialog->reject();
-        });
+    inPreview(this, [&](QPrintPreviewDialog *dialog) {
         dialog->findChild<QPrintPreviewWidget *>()->setCurrentPage(shown);
         QTimer::singleShot(0, this, answerPrintDialog);
-        for (QAction *action : dialog->findChildren<QAction *>())
-            if (action->text() == QCoreApplication::translate("QPrintPreviewDialog", "Print"))
-                action->trigger();
+        pressPrint(dialog);
     });
     const ModalWatchdog watchdog;
     window->_print();
@@ -301,6 +321,52 @@ void TestWindowPrint::printDialogOfThePreview()
     QCOMPARE(printed.size(), pages.size());
     for (int i = 0; i < pages.size(); ++i)
         QVERIFY2(printed[i].contains(QStringLiteral("第%1页/共3页").arg(pages[i])), qPrintable(printed[i]));
+}
+
+Q_DECLARE_METATYPE(HostSystem)
+
+void TestWindowPrint::printButtonWithoutAPrinter_data()
+{
+    QTest::addColumn<HostSystem>("system");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("Windows: its dialog has nothing to print on") << HostSystem::Windows << true;
+    QTest::newRow("elsewhere: Qt's dialog prints to a file") << HostSystem::Other << false;
+}
+
+// The real preview's print button on a machine without printers.
+void TestWindowPrint::printButtonWithoutAPrinter()
+{
+    QFETCH(HostSystem, system);
+    QFETCH(bool, told);
+    QPrinter printer;
+    if (printer.outputFormat() == QPrinter::NativeFormat)
+        QSKIP("A printer is set up here.");
+    if (system != hostSystem() && hostSystem() == HostSystem::Windows)
+        QSKIP("Windows has only its own print dialog.");
+    PrintPreview::setHook({});
+    bool printDialogShown = false;
+    bool previewStaysOpen = false;
+    inPreview(this, [&](QPrintPreviewDialog *dialog) {
+        QTimer::singleShot(0, this, [&] {
+            if (auto *ask = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget())) {
+                printDialogShown = true;
+                ask->reject();
+            }
+        });
+        pressPrint(dialog);
+        previewStaysOpen = dialog->isVisible();
+    });
+    const ModalWatchdog watchdog;
+    QVERIFY(!PrintPreview::exec(
+        window.get(), &printer, [](QPrinter *) {}, system));
+    QVERIFY(watchdog.active());
+    QVERIFY(previewStaysOpen);
+    QCOMPARE(printDialogShown, !told);
+    QCOMPARE(titles, told ? QStringList{QStringLiteral("没有打印机")} : QStringList());
+    if (told) {
+        QVERIFY2(texts.first().contains(QStringLiteral("没有设置打印机")), qPrintable(texts.first()));
+        QVERIFY2(texts.first().contains(QStringLiteral("「导出 PDF」")), qPrintable(texts.first()));
+    }
 }
 
 QTEST_MAIN(TestWindowPrint)

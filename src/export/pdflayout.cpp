@@ -4,6 +4,7 @@
 #include "form/schema.h"
 
 #include <QHash>
+#include <QTextBoundaryFinder>
 
 namespace {
 
@@ -19,6 +20,10 @@ constexpr double PAGE_TOP_MARGIN = 60;
 // group titles and labels higher.
 constexpr double PAGE_FOOT = 50;
 constexpr double LINE_GAP = 4;
+// The lowest baselines at which a group title and a field's label may start.
+constexpr double GROUP_TITLE_LOWEST = 90;
+constexpr double FIELD_LOWEST = 80;
+constexpr double GROUP_TITLE_STEP = 24;
 // Below the lowest baseline a value may take, so the number never touches text.
 constexpr double PAGE_NUMBER_BASELINE = 30;
 constexpr double PAGE_NUMBER_SIZE = 8;
@@ -49,6 +54,61 @@ void numberPages(PdfDocument &doc)
     }
 }
 
+// Kept off the start of a line, whatever the line-breaking rules of Qt's
+// Unicode version say: Chinese closing and pausing punctuation. Qt's rules
+// already keep ASCII's , . ; : ? ! ) ] } there.
+constexpr char16_t NO_LINE_START[] = u"，。、；：？！）」』》〉】〕〗〙〛］｝”’…‥％";
+// Kept off the end of a line: Chinese opening punctuation.
+constexpr char16_t NO_LINE_END[] = u"（「『《〈【〔〖〘〚［｛“‘";
+
+bool oneOf(QChar c, const char16_t *set)
+{
+    for (; *set; ++set) {
+        if (c.unicode() == *set)
+            return true;
+    }
+    return false;
+}
+
+// Whether a line may end after before when Qt's rules allow it.
+bool mayBreakBetween(QChar before, QChar after)
+{
+    return !oneOf(after, NO_LINE_START) && !oneOf(before, NO_LINE_END);
+}
+
+bool isChineseWide(QChar c)
+{
+    return c.script() == QChar::Script_Han || (c.unicode() >= 0x3000 && c.unicode() <= 0x303F)
+           || (c.unicode() >= 0xFF00 && c.unicode() <= 0xFFEF);
+}
+
+// Qt's rules glue curly quotes to both neighbours, as between English words;
+// beside Chinese, a line may end before an opening quote and after a closing one.
+bool isQuoteBreak(QChar before, QChar after)
+{
+    const bool opens = after == QChar(0x201C) || after == QChar(0x2018);
+    const bool closes = before == QChar(0x201D) || before == QChar(0x2019);
+    return (opens && isChineseWide(before)) || (closes && isChineseWide(after));
+}
+
+int codePointLength(const QChar *chars, int i, int end)
+{
+    return chars[i].isHighSurrogate() && i + 1 < end && chars[i + 1].isLowSurrogate() ? 2 : 1;
+}
+
+uint codePointAt(const QChar *chars, int i, int count)
+{
+    return count == 2 ? QChar::surrogateToUcs4(chars[i], chars[i + 1]) : chars[i].unicode();
+}
+
+QString trimmedEnd(const QString &line)
+{
+    int end = line.size();
+    while (end > 0 && line.at(end - 1).isSpace())
+        --end;
+    return line.left(end);
+}
+
 } // namespace
 
 QStringList wrapLines(const QString &text, double maxWidth, const WidthMeasure &width)
@@ -65,24 +125,69 @@ QStringList wrapLines(const QString &text, double maxWidth, const WidthMeasure &
 
     QStringList lines;
     for (const QStringView paragraph : QStringView(text).split(QLatin1Char('\n'))) {
+        const QChar *const chars = paragraph.data();
+        const int size = int(paragraph.size());
         QString line;
-        double lineWidth = 0;
-        for (int i = 0; i < paragraph.size();) {
-            const QChar *chars = paragraph.data() + i;
-            const bool pair = chars[0].isHighSurrogate() && i + 1 < paragraph.size() && chars[1].isLowSurrogate();
-            const int count = pair ? 2 : 1;
-            const uint codePoint = pair ? QChar::surrogateToUcs4(chars[0], chars[1]) : chars[0].unicode();
-            i += count;
-
-            const double advance = advanceOf(codePoint, chars, count);
-            if (lineWidth + advance > maxWidth) {
-                if (!line.isEmpty())
-                    lines << line;
-                line = QString(chars, count);
-                lineWidth = advance;
-            } else {
-                line.append(chars, count);
+        double lineWidth = 0;    // every character of the line, trailing spaces too
+        bool lineHasInk = false; // something besides spaces
+        const auto endLine = [&] {
+            lines << trimmedEnd(line);
+            line.clear();
+            lineWidth = 0;
+            lineHasInk = false;
+        };
+        // Adds the code points of [from, to) one by one, breaking before one
+        // that would overflow: a piece wider than the whole line.
+        const auto addByCodePoints = [&](int from, int to) {
+            for (int i = from; i < to;) {
+                const int count = codePointLength(chars, i, to);
+                const double advance = advanceOf(codePointAt(chars, i, count), chars + i, count);
+                const bool space = chars[i].isSpace();
+                if (!space && lineHasInk && lineWidth + advance > maxWidth)
+                    endLine();
+                line.append(chars + i, count);
                 lineWidth += advance;
+                lineHasInk = lineHasInk || !space;
+                i += count;
+            }
+        };
+
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, chars, size);
+        int boundary = breaks.toNextBoundary();
+        for (int start = 0, next = 0; start < size; start = next) {
+            for (next = start + 1; next < size; ++next) {
+                while (boundary >= 0 && boundary < next)
+                    boundary = breaks.toNextBoundary();
+                const QChar before = chars[next - 1];
+                const QChar after = chars[next];
+                if ((next == boundary || isQuoteBreak(before, after)) && mayBreakBetween(before, after))
+                    break;
+            }
+            // The piece's width is added to the line's code point by code
+            // point, as a line would be measured, so a fit is judged the same
+            // whether the line breaks here or not. Its trailing spaces may
+            // hang past the edge: they are not drawn at a break.
+            double inkWidth = 0;
+            bool hasInk = false;
+            double sum = lineWidth;
+            for (int i = start; i < next;) {
+                const int count = codePointLength(chars, i, next);
+                sum += advanceOf(codePointAt(chars, i, count), chars + i, count);
+                if (!chars[i].isSpace()) {
+                    inkWidth = sum;
+                    hasInk = true;
+                }
+                i += count;
+            }
+            if (hasInk && inkWidth > maxWidth) {
+                // On a line of its own, or broken where it overflows that.
+                if (lineHasInk)
+                    endLine();
+                addByCodePoints(start, next);
+            } else {
+                line.append(chars + start, next - start);
+                lineWidth = sum;
+                lineHasInk = lineHasInk || hasInk;
             }
         }
         if (!line.isEmpty())
@@ -131,7 +236,8 @@ void layoutForm(PdfDocument &doc, const FieldReader &valueOf)
 
     double y = h - 120;
     for (const FieldGroup &group : GROUPS) {
-        if (y < 90) {
+        // A title alone at the foot of a page, its fields on the next, would head nothing.
+        if (y < GROUP_TITLE_LOWEST || (!group.fields.isEmpty() && y - GROUP_TITLE_STEP < FIELD_LOWEST)) {
             doc.newPage();
             y = h - PAGE_TOP_MARGIN;
         }
@@ -139,10 +245,10 @@ void layoutForm(PdfDocument &doc, const FieldReader &valueOf)
         doc.setFillColor(GROUP_TITLE_COLOR);
         doc.drawString(50, y, group.title);
         doc.setFillColor(BLACK);
-        y -= 24;
+        y -= GROUP_TITLE_STEP;
 
         for (const FieldSpec &field : group.fields) {
-            if (y < 80) {
+            if (y < FIELD_LOWEST) {
                 doc.newPage();
                 y = h - PAGE_TOP_MARGIN;
             }

@@ -1,5 +1,6 @@
 #include "form/fullwidth.h"
 
+#include "form/schema.h"
 #include "form/validation.h"
 
 #include <QStringList>
@@ -9,36 +10,48 @@ namespace {
 constexpr char16_t FIRST = 0xFF01;
 constexpr char16_t LAST = 0xFF5E;
 constexpr char16_t IDEOGRAPHIC_SPACE = 0x3000;
-// Longer than any address the checks are meant for; past it every full-width
-// character is named rather than each tried on its own.
-constexpr int PRECISE_LENGTH = 254;
 
 bool isFullWidthAscii(QChar c)
 {
     return c.unicode() >= FIRST && c.unicode() <= LAST;
 }
 
-QString foldAllBut(const QString &value, QChar kept)
+// Values that other programs read, where a full-width form may not be understood.
+bool isMachineRead(const QString &key)
 {
-    // Not NFKC: it would fold much more than these forms (circled digits,
-    // ligatures, superscripts), and a hint must not promise that those pass.
-    QString folded = value;
-    for (QChar &c : folded) {
-        if (c == kept)
-            continue;
-        if (isFullWidthAscii(c))
-            c = QChar(c.unicode() - FIRST + u'!');
-        else if (c.unicode() == IDEOGRAPHIC_SPACE)
-            c = QLatin1Char(' ');
+    for (const char *read : {"email", "phone", "hkid", "grad_year"}) {
+        if (key == QLatin1String(read))
+            return true;
     }
-    return folded;
+    return false;
+}
+
+// The phone number as it would pass: half-width, without spaces or hyphens.
+QString withoutSeparators(const QString &folded)
+{
+    QString joined;
+    joined.reserve(folded.size());
+    for (const QChar c : folded) {
+        if (!c.isSpace() && c != QLatin1Char('-'))
+            joined += c;
+    }
+    return joined;
 }
 
 } // namespace
 
 QString foldFullWidth(const QString &value)
 {
-    return foldAllBut(value, QChar());
+    // Not NFKC: it would fold much more than these forms (circled digits,
+    // ligatures, superscripts), and a hint must not promise that those pass.
+    QString folded = value;
+    for (QChar &c : folded) {
+        if (isFullWidthAscii(c))
+            c = QChar(c.unicode() - FIRST + u'!');
+        else if (c.unicode() == IDEOGRAPHIC_SPACE)
+            c = QLatin1Char(' ');
+    }
+    return folded;
 }
 
 bool failsOnlyForFullWidth(const FieldSpec &field, const QString &value)
@@ -51,29 +64,36 @@ bool failsOnlyForFullWidth(const FieldSpec &field, const QString &value)
 
 QString fullWidthHint(const FieldSpec &field, const QString &value)
 {
-    if (!failsOnlyForFullWidth(field, value))
+    if (!isMachineRead(field.key) || value.isEmpty())
         return {};
-    QString all;
+    QString wide;
     for (const QChar c : value) {
-        if (isFullWidthAscii(c) && !all.contains(c))
-            all += c;
+        if (isFullWidthAscii(c) && !wide.contains(c))
+            wide += c;
     }
-    // Full-width digits and letters often pass as they are: name only the
-    // characters that still make the value fail when all others are folded.
-    QString needed;
-    if (value.size() <= PRECISE_LENGTH) {
-        for (const QChar c : all) {
-            if (!problemOf(field, foldAllBut(value, c)).isEmpty())
-                needed += c;
+    const bool fails = !problemOf(field, value).isEmpty();
+    const QString folded = foldFullWidth(value);
+    if (fails && field.key == QLatin1String("phone") && !problemOf(field, folded).isEmpty()) {
+        const QString joined = withoutSeparators(folded);
+        if (joined != folded && problemOf(field, joined).isEmpty()) {
+            return wide.isEmpty()
+                       ? QStringLiteral("请去掉空格和连字符：%1 → %2 · Please remove spaces and hyphens")
+                             .arg(value, joined)
+                       : QStringLiteral("请使用半角字符，并去掉空格和连字符：%1 → %2 · Please use half-width "
+                                        "characters and remove spaces and hyphens")
+                             .arg(value, joined);
         }
     }
-    if (needed.isEmpty())
-        needed = all;
-    QStringList wide, narrow;
-    for (const QChar c : needed) {
-        wide << QString(c);
-        narrow << foldFullWidth(QString(c));
+    if (wide.isEmpty())
+        return {};
+    QStringList wideForms, narrowForms;
+    for (const QChar c : wide) {
+        wideForms << QString(c);
+        narrowForms << foldFullWidth(QString(c));
     }
-    return QStringLiteral("请使用半角字符：%1 → %2 · Please use half-width characters")
-        .arg(wide.join(QLatin1Char(' ')), narrow.join(QLatin1Char(' ')));
+    const QString forms = wideForms.join(QLatin1Char(' ')) + QStringLiteral(" → ") + narrowForms.join(QLatin1Char(' '));
+    if (fails && problemOf(field, folded).isEmpty())
+        return QStringLiteral("请使用半角字符：%1 · Please use half-width characters").arg(forms);
+    return QStringLiteral("含有全角字符，建议改用半角：%1 · Holds full-width characters; half-width ones are safer")
+        .arg(forms);
 }

@@ -13,7 +13,11 @@ QString foldFullWidth(const QString &value);
 /// methods type these forms, which look like the ones the checks expect.
 bool failsOnlyForFullWidth(const FieldSpec &field, const QString &value);
 
-/// For such a value, the hint that names the full-width characters it must
-/// not keep, with their half-width forms; otherwise an empty string. The
-/// value itself stays as typed.
+/// For a value of a field that a program reads (e-mail, phone, identity card,
+/// year of graduation) holding full-width forms, the hint that names every one
+/// of them with its half-width form: as the reason it fails when folding
+/// mends it, else as a note that it holds them. For a phone number that passes
+/// once folded and rid of its spaces and hyphens, one hint saying so, with the
+/// value as it would pass. Otherwise an empty string. The value itself stays
+/// as typed.
 QString fullWidthHint(const FieldSpec &field, const QString &value);

@@ -1,10 +1,12 @@
 #include "form/hkidcheck.h"
 
 #include "form/fullwidth.h"
+#include "form/plausibility.h"
 #include "form/schema.h"
 #include "form/validation.h"
 
 #include <QChar>
+#include <QStringList>
 #include <QVector>
 
 bool hkidCheckDigitDiffers(const QString &value)
@@ -28,13 +30,21 @@ bool hkidCheckDigitDiffers(const QString &value)
     return (given == 'A' ? 10 : int(given - '0')) != expected;
 }
 
-QString hintOf(const QString &key, const QString &value)
+QString hintOf(const QString &key, const QString &value, const QDate &today)
 {
+    QStringList hints;
     if (key == QLatin1String("hkid") && hkidCheckDigitDiffers(value))
-        return QString::fromUtf8(HKID_CHECK_DIGIT_HINT);
+        hints << QString::fromUtf8(HKID_CHECK_DIGIT_HINT);
     for (const FieldSpec &field : ALL_FIELDS) {
         if (field.key == key)
-            return fullWidthHint(field, value);
+            hints << fullWidthHint(field, value);
     }
-    return {};
+    hints << plausibilityHint(key, value, today);
+    hints.removeAll(QString());
+    return hints.join(QLatin1Char('\n'));
+}
+
+bool mayHint(const FieldSpec &field)
+{
+    return isChecked(field) || hasPlausibilityCheck(field.key);
 }

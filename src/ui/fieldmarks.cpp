@@ -5,6 +5,7 @@
 #include "ui/speech.h"
 
 #include <QBoxLayout>
+#include <QDateEdit>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +27,64 @@ void setStyleProperty(QWidget *widget, const char *name, const char *value)
     widget->update();
 }
 
+// A message line that wraps inside its column, its height following its text
+// at the width the column gives it. It answers no height-for-width question:
+// asked of one widget, the layouts would ask it of the whole form, at every
+// start and resize.
+class MessageLine : public FieldNote
+{
+public:
+    explicit MessageLine(QWidget *parent)
+        : FieldNote(parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+
+    bool hasHeightForWidth() const override { return false; }
+
+    /// Keeps the height of one line of Chinese and English, which the font
+    /// may set taller than its own, while the message is empty or fits on it.
+    void reserveOneLine()
+    {
+        const QRect mixed = fontMetrics().boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), Qt::TextWordWrap,
+                                                       QStringLiteral("中 Ag"));
+        m_lineHeight = qMax(fontMetrics().height(), mixed.height()) + 2;
+        fitHeight();
+    }
+
+    void setMessage(const QString &message)
+    {
+        setText(message);
+        setToolTip(message);
+        fitHeight();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        fitHeight();
+    }
+
+private:
+    void fitHeight()
+    {
+        // Not heightForWidth: it never answers less than the height already fixed.
+        const int frame = height() - contentsRect().height();
+        const int textHeight
+            = fontMetrics()
+                  .boundingRect(QRect(0, 0, contentsRect().width(), QWIDGETSIZE_MAX), Qt::TextWordWrap, text())
+                  .height();
+        const int needed = text().isEmpty() ? m_lineHeight : qMax(m_lineHeight, textHeight + frame);
+        if (minimumHeight() != needed || maximumHeight() != needed)
+            setFixedHeight(needed);
+    }
+
+    int m_lineHeight = 0;
+};
+
 } // namespace
 
 FieldMarks::FieldMarks(FieldReader valueOf, QObject *parent)
@@ -39,16 +98,14 @@ void FieldMarks::addField(const QString &key, QWidget *editor, QBoxLayout *cellL
         = std::find_if(ALL_FIELDS.cbegin(), ALL_FIELDS.cend(), [&](const FieldSpec &f) { return f.key == key; });
     Q_ASSERT(schema != ALL_FIELDS.cend());
     Field field{&*schema, editor, nullptr, editor->accessibleDescription(), {}, {}};
-    if (isChecked(*schema)) {
-        // The line is there, empty, before any mark, so that a message coming
-        // or going never moves the fields while someone types. It takes no
-        // width of its own either, or a long message could widen its column.
-        auto *message = new FieldNote(cellLayout->parentWidget());
+    if (mayHint(*schema)) {
+        // The line is there, empty, before any mark, so that a short message
+        // coming or going never moves the fields while someone types. A longer
+        // one wraps inside the column, read whole, rather than widening it.
+        auto *message = new MessageLine(cellLayout->parentWidget());
         message->setObjectName(QLatin1String(MESSAGE_NAME));
-        message->setTextFormat(Qt::PlainText);
-        message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         message->ensurePolished();
-        message->setFixedHeight(message->fontMetrics().height() + 2);
+        message->reserveOneLine();
         cellLayout->addWidget(message);
         field.message = message;
     }
@@ -61,9 +118,28 @@ void FieldMarks::addField(const QString &key, QWidget *editor, QBoxLayout *cellL
         connect(line, &QLineEdit::textChanged, this, [this, line] { edited(*fieldOf(line)); });
     } else if (auto *text = qobject_cast<QTextEdit *>(editor)) {
         connect(text, &QTextEdit::textChanged, this, [this, text] { edited(*fieldOf(text)); });
+    } else if (auto *date = qobject_cast<QDateEdit *>(editor)) {
+        connect(date, &QDateEdit::dateChanged, this, [this, date] { edited(*fieldOf(date)); });
     }
-    // Choices and dates always hold a valid value: nothing to watch.
+    // Choices always hold a valid value: nothing to watch.
     m_fields.append(field);
+    if (field.message) {
+        // A date starts as today's, which may already call for a hint.
+        Field &added = m_fields.last();
+        added.hint = hintOf(key, m_valueOf(key), m_today());
+        if (!added.hint.isEmpty())
+            show(added, false);
+    }
+}
+
+void FieldMarks::setToday(std::function<QDate()> today)
+{
+    m_today = std::move(today);
+    for (Field &field : m_fields) {
+        if (field.message)
+            field.hint = hintOf(field.schema->key, m_valueOf(field.schema->key), m_today());
+    }
+    refresh();
 }
 
 void FieldMarks::showProblems(const QList<FieldProblem> &problems)
@@ -117,7 +193,7 @@ void FieldMarks::edited(Field &field)
     if (!field.message)
         return;
     const QString value = m_valueOf(field.schema->key);
-    const QString hint = hintOf(field.schema->key, value);
+    const QString hint = hintOf(field.schema->key, value, m_today());
     // Once a mark has gone, a new one waits until the field is left again:
     // no red for a value that is only half typed.
     const QString problem = field.problem.isEmpty() ? QString() : problemOf(*field.schema, value);
@@ -136,24 +212,28 @@ void FieldMarks::refresh(const Field *spoken)
         const bool marked = !field.problem.isEmpty();
         setStyleProperty(field.editor, MARK_PROPERTY, !marked ? "" : first ? "first" : "error");
         first = first && !marked;
-        if (!field.message)
-            continue;
-        // A full-width hint explains the refusal itself, so it stays beside the message.
-        const QString text = !marked                ? field.hint
-                             : field.hint.isEmpty() ? field.problem
-                                                    : field.problem + QStringLiteral(" · ") + field.hint;
-        if (field.message->text() != text) {
-            field.message->setText(text);
-            field.message->setToolTip(text);
-            if (&field == spoken && !text.isEmpty())
-                emit appeared(field.schema->key, text);
-        }
-        setStyleProperty(field.message, "tone", marked ? "error" : text.isEmpty() ? "" : "hint");
-        QStringList description{field.baseDescription};
-        description << text;
-        description.removeAll(QString());
-        const QString joined = description.join(QStringLiteral(" · "));
-        if (field.editor->accessibleDescription() != joined)
-            field.editor->setAccessibleDescription(joined);
+        const QString before = field.message ? field.message->text() : QString();
+        show(field, marked);
+        if (&field == spoken && field.message->text() != before && !field.message->text().isEmpty())
+            emit appeared(field.schema->key, field.message->text());
     }
+}
+
+void FieldMarks::show(Field &field, bool marked)
+{
+    if (!field.message)
+        return;
+    // A full-width hint explains the refusal itself, so it stays beside the message.
+    const QString text = !marked                ? field.hint
+                         : field.hint.isEmpty() ? field.problem
+                                                : field.problem + QStringLiteral(" · ") + field.hint;
+    if (field.message->text() != text)
+        static_cast<MessageLine *>(field.message)->setMessage(text);
+    setStyleProperty(field.message, "tone", marked ? "error" : text.isEmpty() ? "" : "hint");
+    QStringList description{field.baseDescription};
+    description << QString(text).replace(QLatin1Char('\n'), QStringLiteral(" · "));
+    description.removeAll(QString());
+    const QString joined = description.join(QStringLiteral(" · "));
+    if (field.editor->accessibleDescription() != joined)
+        field.editor->setAccessibleDescription(joined);
 }

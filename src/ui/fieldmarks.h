@@ -2,6 +2,7 @@
 
 #include "form/validation.h"
 
+#include <QDate>
 #include <QList>
 #include <QObject>
 
@@ -13,8 +14,9 @@ class QLabel;
 /// After a refused submit or export every failing field is marked; leaving a
 /// field whose non-empty value fails marks it too. A marked field is checked
 /// again on every edit and its mark goes as soon as the value passes. Hints
-/// (hintOf) share the message line, in amber; on a marked field a hint follows
-/// the message.
+/// (hintOf, as of the day today gives) share the message line, in amber,
+/// from the start; on a marked field a hint follows the message. Messages and
+/// hints wrap inside their column.
 class FieldMarks : public QObject
 {
     Q_OBJECT
@@ -28,7 +30,8 @@ public:
     explicit FieldMarks(FieldReader valueOf, QObject *parent = nullptr);
 
     /// Watches the editor of the field key, whose cell layout is cellLayout,
-    /// and gives a field that can fail a message line under its editor.
+    /// and gives a field that can fail or have a hint a message line under
+    /// its editor. The field's value must be readable already.
     void addField(const QString &key, QWidget *editor, QBoxLayout *cellLayout);
 
     /// Marks exactly the fields of problems, after a refused submit or export.
@@ -36,6 +39,10 @@ public:
 
     /// Removes every mark, as for a form nobody has yet tried to submit.
     void clearAll();
+
+    /// Where the hints learn today's date (QDate::currentDate unless set);
+    /// every hint is looked at again.
+    void setToday(std::function<QDate()> today);
 
 signals:
     /// A mark or hint came up on the field key as it was left or edited.
@@ -59,8 +66,10 @@ private:
     void edited(Field &field);
     /// spoken: the field whose new message is told through appeared().
     void refresh(const Field *spoken = nullptr);
+    void show(Field &field, bool marked);
 
     FieldReader m_valueOf;
+    std::function<QDate()> m_today = &QDate::currentDate;
     QList<Field> m_fields;
     // After a refused submit or export, an empty required field is marked too
     // when it is left.

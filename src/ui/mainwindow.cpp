@@ -357,7 +357,7 @@ QWidget *MainWindow::_make_field(const QString &key, const QString &zh, const QS
     layout->addWidget(zhLabel);
     layout->addWidget(enLabel);
     layout->addWidget(editor);
-    marks->addField(key, editor, layout);
     widgets.insert(key, editor);
+    marks->addField(key, editor, layout);
     return cell;
 }

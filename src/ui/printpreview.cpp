@@ -19,10 +19,25 @@ Hook &hook()
     return h;
 }
 
+// Windows' print dialog prints only to the system's printers and, for any
+// other, returns at once without a word; Qt's own also prints to a PDF file.
+bool printDialogServes(const QPrinter &printer, HostSystem system)
+{
+    return system != HostSystem::Windows || printer.outputFormat() == QPrinter::NativeFormat;
+}
+
 // Asks as Qt's own print button would, but offers the preview's pages, 1 to
 // n, and the page on show, where Qt's offers 1 to 9999 and no current page.
-void printFromPreview(QPrintPreviewDialog *dialog, QPrintPreviewWidget *preview, QPrinter *printer)
+void printFromPreview(QPrintPreviewDialog *dialog, QPrintPreviewWidget *preview, QPrinter *printer, HostSystem system)
 {
+    if (!printDialogServes(*printer, system)) {
+        Prompts::message(dialog, Prompts::Kind::Information, QStringLiteral("没有打印机"),
+                         QStringLiteral("这台电脑没有设置打印机，无法打印。\n"
+                                        "「导出 PDF」可写出同样的页面。\n"
+                                        "No printer is set up on this computer. "
+                                        "导出 PDF (Export PDF) writes the same pages to a file."));
+        return;
+    }
     const int pages = qMax(1, preview->pageCount());
     QPrintDialog ask(printer, dialog);
     ask.setOption(QAbstractPrintDialog::PrintCurrentPage);
@@ -39,7 +54,7 @@ void printFromPreview(QPrintPreviewDialog *dialog, QPrintPreviewWidget *preview,
     dialog->accept();
 }
 
-void takeOverThePrintButton(QPrintPreviewDialog *dialog, QPrinter *printer)
+void takeOverThePrintButton(QPrintPreviewDialog *dialog, QPrinter *printer, HostSystem system)
 {
     auto *preview = dialog->findChild<QPrintPreviewWidget *>();
     const QString print = QCoreApplication::translate("QPrintPreviewDialog", "Print");
@@ -48,13 +63,13 @@ void takeOverThePrintButton(QPrintPreviewDialog *dialog, QPrinter *printer)
             continue;
         QObject::disconnect(action, &QAction::triggered, dialog, nullptr);
         QObject::connect(action, &QAction::triggered, dialog,
-                         [dialog, preview, printer] { printFromPreview(dialog, preview, printer); });
+                         [=] { printFromPreview(dialog, preview, printer, system); });
     }
 }
 
 } // namespace
 
-bool exec(QWidget *parent, QPrinter *printer, const Paint &paint)
+bool exec(QWidget *parent, QPrinter *printer, const Paint &paint, HostSystem system)
 {
     const Prompts::FocusReturn focusReturn(parent);
     if (hook())
@@ -65,7 +80,7 @@ bool exec(QWidget *parent, QPrinter *printer, const Paint &paint)
     if (parent)
         dialog.resize(parent->window()->size() * 0.9);
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, paint);
-    takeOverThePrintButton(&dialog, printer);
+    takeOverThePrintButton(&dialog, printer, system);
     // The dialog closes as accepted only once the pages went to the printer.
     return dialog.exec() == QDialog::Accepted;
 }

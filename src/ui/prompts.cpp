@@ -2,12 +2,10 @@
 
 #include "ui/keys.h"
 
-#include <QChildEvent>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QStyle>
 
 #include <algorithm>
 
@@ -32,41 +30,6 @@ SaveFileHook &saveFileHook()
     static SaveFileHook hook;
     return hook;
 }
-
-// Only a box's default button looks primary. A box polishes a button as it
-// takes it, so the name that picks the look needs a fresh polish.
-void lookByDefault(QMessageBox *box)
-{
-    for (QAbstractButton *button : box->buttons()) {
-        auto *push = qobject_cast<QPushButton *>(button);
-        if (!push || push == box->defaultButton())
-            continue;
-        push->setObjectName(QStringLiteral("ghost"));
-        push->style()->unpolish(push);
-        push->style()->polish(push);
-    }
-}
-
-// Watches a dialog and its children for the message boxes it shows.
-class BoxLooks : public QObject
-{
-public:
-    explicit BoxLooks(QObject *dialog)
-        : QObject(dialog)
-    {
-        dialog->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::ChildAdded)
-            static_cast<QChildEvent *>(event)->child()->installEventFilter(this);
-        else if (auto *box = qobject_cast<QMessageBox *>(watched); box && event->type() == QEvent::Show)
-            lookByDefault(box);
-        return false;
-    }
-};
 
 // A box over a window not yet shown would make that window's native window
 // early, and the window manager would then frame it past the screen's top
@@ -150,7 +113,6 @@ int ask(QWidget *parent, const QString &title, const QString &text, const QList<
     if (!buttons.isEmpty())
         box.setDefaultButton(qobject_cast<QPushButton *>(buttons[preferred]));
     ignoreHeldKeys(&box);
-    lookByDefault(&box);
     box.exec();
     const int taken = buttons.indexOf(box.clickedButton());
     return taken >= 0 ? taken : escape;
@@ -164,7 +126,6 @@ QString saveFileName(QWidget *parent, const QString &caption, const QString &pro
     QFileDialog dialog(parent, caption, proposed, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     ignoreHeldKeys(&dialog);
-    new BoxLooks(&dialog);
     // Given the filter's suffix, the dialog adds it to a bare name itself and
     // asks about replacing the file that will really be written.
     const QRegularExpressionMatch suffix = QRegularExpression(QStringLiteral("\\*\\.(\\w+)")).match(filter);

@@ -3,7 +3,15 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDateTimeEdit>
+#include <QDialog>
 #include <QEvent>
+#include <QLayout>
+#include <QListView>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSizeGrip>
+#include <QSplitter>
+#include <QStyle>
 #include <QTextCharFormat>
 
 const char STYLE[] = R"(
@@ -59,6 +67,42 @@ QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0px; }
 QScrollBar::add-page, QScrollBar::sub-page { background: #0d1117; }
 )";
 
+// Added after STYLE: Qt's own parts that the dark backgrounds would otherwise
+// swallow. Left to the style, a check box or radio button draws its indicator
+// in the window's colour, so that an unchecked one vanishes. The calendar
+// pop-up and its table would take the window's own background and run
+// into the form and the notes behind them; a panel with a border of its own
+// stands clear. The olive and red icons of the standard buttons and the
+// calendar's green arrows belong to another look.
+const char PARTS_STYLE[] = R"(
+QCheckBox::indicator, QRadioButton::indicator {
+    width: 14px; height: 14px; border: 1px solid #8b949e; background: #161b22;
+}
+QCheckBox::indicator { border-radius: 3px; }
+QRadioButton::indicator { border-radius: 8px; }
+QCheckBox::indicator:focus, QRadioButton::indicator:focus { border-color: #58a6ff; }
+QCheckBox::indicator:checked { background: #1f6feb; border-color: #1f6feb; image: url(:/theme/check.png); }
+QRadioButton::indicator:checked {
+    border-color: #1f6feb;
+    background: qradialgradient(cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5,
+                                stop: 0 #1f6feb, stop: 0.45 #1f6feb, stop: 0.55 #161b22, stop: 1 #161b22);
+}
+QCheckBox::indicator:checked:focus, QRadioButton::indicator:checked:focus { border-color: #58a6ff; }
+QCheckBox::indicator:disabled, QRadioButton::indicator:disabled { border-color: #484f58; background: #0d1117; }
+QCheckBox::indicator:checked:disabled { background: #484f58; }
+QRadioButton::indicator:checked:disabled {
+    background: qradialgradient(cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5,
+                                stop: 0 #484f58, stop: 0.45 #484f58, stop: 0.55 #0d1117, stop: 1 #0d1117);
+}
+QCalendarPopup { background: #30363d; }
+QCalendarWidget QWidget#qt_calendar_navigationbar { background: #161b22; }
+QCalendarWidget QToolButton { background: transparent; color: #e6edf3; }
+QCalendarWidget QToolButton#qt_calendar_prevmonth { qproperty-icon: url(:/theme/month-back.png); icon-size: 12px; }
+QCalendarWidget QToolButton#qt_calendar_nextmonth { qproperty-icon: url(:/theme/month-on.png); icon-size: 12px; }
+QCalendarWidget QAbstractItemView { background: #161b22; selection-background-color: #1f6feb; selection-color: white; }
+QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 0; }
+)";
+
 // Added after STYLE, which they must follow: a marked editor stays red while it has the focus.
 const char MARKS_STYLE[] = R"(
 QLineEdit[mark="error"], QTextEdit[mark="error"] { border: 1px solid #f85149; }
@@ -69,6 +113,80 @@ QLabel#fieldMessage { font-size: 11px; padding-top: 1px; }
 QLabel#fieldMessage[tone="error"] { color: #f85149; }
 QLabel#fieldMessage[tone="hint"] { color: #d29922; }
 )";
+
+namespace {
+
+// Only a dialog's default button looks primary, in Qt's own dialogs as in
+// the program's boxes; Qt's style would make them all primary. Named when the
+// dialog shows, once its button box has picked the default; a button polishes
+// as it is made, so the name that picks the look needs a fresh polish.
+void secondaryButtonsLookSecondary(QDialog *dialog)
+{
+    for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+        const bool secondary = !button->isDefault();
+        if (button->window() != dialog || secondary == (button->objectName() == QLatin1String("ghost")))
+            continue;
+        button->setObjectName(secondary ? QStringLiteral("ghost") : QString());
+        button->style()->unpolish(button);
+        button->style()->polish(button);
+    }
+}
+
+// Qt's layouts leave a dialog's corner to its size grip, which then covers the
+// corner of the last button.
+void sizeGripBelowTheButtons(QDialog *dialog)
+{
+    auto *grip = dialog->findChild<QSizeGrip *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!grip || !dialog->isSizeGripEnabled() || !dialog->layout())
+        return;
+    QMargins margins = dialog->layout()->contentsMargins();
+    if (margins.bottom() >= grip->sizeHint().height())
+        return;
+    margins.setBottom(grip->sizeHint().height());
+    dialog->layout()->setContentsMargins(margins);
+}
+
+// The file dialog's side bar starts narrower than its entries in the theme's
+// fonts, and cuts them to "计…".
+void sideBarShowsItsEntriesWhole(QDialog *dialog)
+{
+    auto *sidebar = dialog->findChild<QListView *>(QStringLiteral("sidebar"));
+    auto *splitter = sidebar ? qobject_cast<QSplitter *>(sidebar->parentWidget()) : nullptr;
+    if (!splitter || splitter->count() != 2)
+        return;
+    int needed = sidebar->sizeHintForColumn(0) + 2 * sidebar->frameWidth();
+    if (sidebar->verticalScrollBar()->isVisible())
+        needed += sidebar->verticalScrollBar()->width();
+    QList<int> sizes = splitter->sizes();
+    if (sizes[0] >= needed)
+        return;
+    sizes[1] -= needed - sizes[0];
+    sizes[0] = needed;
+    splitter->setSizes(sizes);
+}
+
+class DialogLooks : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto *dialog = qobject_cast<QDialog *>(watched)) {
+                secondaryButtonsLookSecondary(dialog);
+                sizeGripBelowTheButtons(dialog);
+                sideBarShowsItsEntriesWhole(dialog);
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
 
 void enableHighDpiScaling()
 {
@@ -105,7 +223,10 @@ void applyTheme(QApplication &app)
     palette.setColor(QPalette::HighlightedText, Qt::white);
     app.setPalette(palette);
     Q_INIT_RESOURCE(theme);
-    app.setStyleSheet(QString::fromUtf8(STYLE) + QString::fromUtf8(CONTROLS_STYLE) + QString::fromUtf8(MARKS_STYLE));
+    app.setStyleSheet(QString::fromUtf8(STYLE) + QString::fromUtf8(CONTROLS_STYLE) + QString::fromUtf8(PARTS_STYLE)
+                      + QString::fromUtf8(MARKS_STYLE));
+    if (!app.findChild<DialogLooks *>(QString(), Qt::FindDirectChildrenOnly))
+        app.installEventFilter(new DialogLooks(&app));
 }
 
 void styleCalendar(QCalendarWidget *calendar)
@@ -126,6 +247,11 @@ void styleCalendar(QCalendarWidget *calendar)
     weekend.setForeground(QColor("#ff7b72"));
     calendar->setWeekdayTextFormat(Qt::Saturday, weekend);
     calendar->setWeekdayTextFormat(Qt::Sunday, weekend);
+
+    // The pop-up's own background, the border colour, shows in a pixel's margin round the calendar.
+    QWidget *popup = calendar->window();
+    if (popup != calendar && popup->layout())
+        popup->layout()->setContentsMargins(1, 1, 1, 1);
 }
 
 namespace {
@@ -165,3 +291,5 @@ void styleCalendarOnFirstPress(QDateTimeEdit *edit)
 {
     new CalendarStyler(edit);
 }
+
+#include "theme.moc"

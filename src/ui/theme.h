@@ -30,7 +30,9 @@ bool plainFieldLabels(HostSystem system = hostSystem());
 /// Drop-down arrows, focus rings and the horizontal scroll bar, applied after STYLE.
 extern const char CONTROLS_STYLE[];
 
-/// Applies STYLE, CONTROLS_STYLE and a matching palette to the whole application.
+/// Applies STYLE, CONTROLS_STYLE and a matching palette to the whole
+/// application, and fits Qt's own dialogs to the theme as they show: only a
+/// dialog's default button looks primary, as in the program's own boxes.
 void applyTheme(QApplication &app);
 
 /// Gives a date editor's pop-up calendar a header and weekend colours that read on the dark theme.

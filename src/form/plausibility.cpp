@@ -1,0 +1,48 @@
+#include "form/plausibility.h"
+
+#include "form/fullwidth.h"
+#include "form/schema.h"
+
+#include <QRegularExpression>
+
+bool hasPlausibilityCheck(const QString &key)
+{
+    return key == QLatin1String("dob") || key == QLatin1String("available") || key == QLatin1String("grad_year");
+}
+
+QString plausibilityHint(const QString &key, const QString &value, const QDate &today)
+{
+    if (key == QLatin1String("grad_year")) {
+        if (value.isEmpty())
+            return {};
+        static const QRegularExpression fourDigits(QStringLiteral("\\A[0-9]{4}\\z"));
+        const QString folded = foldFullWidth(value);
+        const int latest = today.year() + GRADUATION_YEARS_AHEAD;
+        const int year = folded.toInt();
+        if (fourDigits.match(folded).hasMatch() && year >= EARLIEST_GRADUATION && year <= latest)
+            return {};
+        return QStringLiteral("毕业年份应为 %1 至 %2 年之间的四位数字 · The year of graduation should be a four-digit "
+                              "year from %1 to %2")
+            .arg(EARLIEST_GRADUATION)
+            .arg(latest);
+    }
+    const QDate date = QDate::fromString(value, QLatin1String(DATE_FORMAT));
+    if (!date.isValid() || !today.isValid())
+        return {};
+    if (key == QLatin1String("dob")) {
+        if (date >= today)
+            return QStringLiteral("出生日期是今天或以后的日期，请核对 · The date of birth is today or later; "
+                                  "please check it");
+        // addYears takes 29 February to the 28th in other years: a birthday
+        // on the 29th counts from 1 March there.
+        if (date > today.addYears(-15))
+            return QStringLiteral("按此出生日期未满 15 岁，请核对 · By this date of birth you are under 15; "
+                                  "please check it");
+        if (date < today.addYears(-100))
+            return QStringLiteral("按此出生日期已超过 100 岁，请核对 · By this date of birth you are over 100; "
+                                  "please check it");
+    } else if (key == QLatin1String("available") && date < today) {
+        return QStringLiteral("可到职日期早于今天，请核对 · The date available is before today; please check it");
+    }
+    return {};
+}
