@@ -131,6 +131,9 @@ QString TestFieldMarks::hintNow(const QString &key) const
 
 QString TestFieldMarks::unmarkedDescription(const FieldSpec &field) const
 {
+    // A drop-down describes itself by its value, for screen readers.
+    if (field.ftype == FieldKind::Combo)
+        return window->_get(field.key);
     QStringList parts;
     if (field.req)
         parts << REQUIRED;

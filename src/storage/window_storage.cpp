@@ -4,6 +4,7 @@
 #include "ui/fieldmarks.h"
 #include "ui/mainwindow.h"
 #include "ui/prompts.h"
+#include "ui/speech.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -126,7 +127,12 @@ void MainWindow::askThroughPrompts()
                == 0;
     };
     questions.mayClear = [this] { return askBeforeLosing(QStringLiteral("清空")); };
-    questions.filled = [this] { marks->clearAll(); };
+    questions.filled = [this] {
+        marks->clearAll();
+        // After start-up a form filled from the file is an Import.
+        if (!building)
+            speech->imported();
+    };
     work->setQuestions(std::move(questions));
 }
 

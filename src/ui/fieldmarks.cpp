@@ -2,6 +2,7 @@
 
 #include "form/hkidcheck.h"
 #include "form/schema.h"
+#include "ui/speech.h"
 
 #include <QBoxLayout>
 #include <QDateEdit>
@@ -30,11 +31,11 @@ void setStyleProperty(QWidget *widget, const char *name, const char *value)
 // at the width the column gives it. It answers no height-for-width question:
 // asked of one widget, the layouts would ask it of the whole form, at every
 // start and resize.
-class MessageLine : public QLabel
+class MessageLine : public FieldNote
 {
 public:
     explicit MessageLine(QWidget *parent)
-        : QLabel(parent)
+        : FieldNote(parent)
     {
         setTextFormat(Qt::PlainText);
         setWordWrap(true);
@@ -171,7 +172,7 @@ bool FieldMarks::eventFilter(QObject *watched, QEvent *event)
             const QString problem = problemOf(*field->schema, value);
             if (!problem.isEmpty() && (m_refused || !value.isEmpty())) {
                 field->problem = problem;
-                refresh();
+                refresh(field);
             }
         }
     }
@@ -200,17 +201,21 @@ void FieldMarks::edited(Field &field)
         return;
     field.hint = hint;
     field.problem = problem;
-    refresh();
+    // Told only for typing: Clear, Import and undo change fields the cursor is not in.
+    refresh(field.editor->hasFocus() ? &field : nullptr);
 }
 
-void FieldMarks::refresh()
+void FieldMarks::refresh(const Field *spoken)
 {
     bool first = true;
     for (Field &field : m_fields) {
         const bool marked = !field.problem.isEmpty();
         setStyleProperty(field.editor, MARK_PROPERTY, !marked ? "" : first ? "first" : "error");
         first = first && !marked;
+        const QString before = field.message ? field.message->text() : QString();
         show(field, marked);
+        if (&field == spoken && field.message->text() != before && !field.message->text().isEmpty())
+            emit appeared(field.schema->key, field.message->text());
     }
 }
 

@@ -44,6 +44,10 @@ public:
     /// every hint is looked at again.
     void setToday(std::function<QDate()> today);
 
+signals:
+    /// A mark or hint came up on the field key as it was left or edited.
+    void appeared(const QString &key, const QString &text);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -60,7 +64,8 @@ private:
 
     Field *fieldOf(const QObject *editor);
     void edited(Field &field);
-    void refresh();
+    /// spoken: the field whose new message is told through appeared().
+    void refresh(const Field *spoken = nullptr);
     void show(Field &field, bool marked);
 
     FieldReader m_valueOf;

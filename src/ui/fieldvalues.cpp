@@ -1,6 +1,7 @@
 #include "storage/workmodel.h"
 #include "ui/fieldmarks.h"
 #include "ui/mainwindow.h"
+#include "ui/speech.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -87,7 +88,10 @@ void MainWindow::_set(const QString &key, const QString &val)
 
 void MainWindow::_clear()
 {
-    work->cleared([this] { clearEditors(); });
+    work->cleared([this] {
+        clearEditors();
+        speech->cleared();
+    });
 }
 
 void MainWindow::clearEditors()

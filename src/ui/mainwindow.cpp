@@ -3,6 +3,7 @@
 #include "storage/workmodel.h"
 #include "ui/fieldmarks.h"
 #include "ui/keys.h"
+#include "ui/speech.h"
 #include "ui/theme.h"
 #include "ui/typeahead.h"
 #include "ui/undoshortcut.h"
@@ -30,8 +31,14 @@ MainWindow::MainWindow(const QString &appDir, QWidget *parent)
     , DATA_FILE(QDir(appDir).filePath(QStringLiteral("hk_app_data.json")))
 {
     setWindowTitle(QStringLiteral("Wendrel App"));
+    // The title bar keeps its fixed text; a screen reader reads what the window is beside it.
+    setAccessibleDescription(QStringLiteral("香港求职招聘申请表 · Job Application Form — Hong Kong"));
     resize(1280, 820);
     marks = new FieldMarks([this](const QString &key) { return _get(key); }, this);
+    speech = new Speech(this);
+    connect(marks, &FieldMarks::appeared, speech, [this](const QString &key, const QString &text) {
+        speech->say(widgets.value(key)->accessibleName() + QStringLiteral("：") + text);
+    });
     work = new WorkModel(
         DATA_FILE, [this](const QString &key) { return exactContent(key); },
         [this](const QString &key, const QString &text) { _set(key, text); }, this);
@@ -159,12 +166,20 @@ void MainWindow::_build_ui()
         button->setToolTip(keys.toString(QKeySequence::NativeText));
     }
 
-    const UndoShortcuts undoKeys
-        = useWindowHistory(this, widgets.values(),
-                           {[this] { work->undo(); }, [this] { work->redo(); }, [this] { return work->canUndo(); },
-                            [this] { return work->canRedo(); }});
-    connect(undo, &QPushButton::clicked, work, &WorkModel::undo);
-    connect(redo, &QPushButton::clicked, work, &WorkModel::redo);
+    // Told before the step is taken, while its name is still the next one.
+    const auto undoStep = [this] {
+        speech->undone(work->undoText());
+        work->undo();
+    };
+    const auto redoStep = [this] {
+        speech->redone(work->redoText());
+        work->redo();
+    };
+    const UndoShortcuts undoKeys = useWindowHistory(
+        this, widgets.values(),
+        {undoStep, redoStep, [this] { return work->canUndo(); }, [this] { return work->canRedo(); }});
+    connect(undo, &QPushButton::clicked, work, undoStep);
+    connect(redo, &QPushButton::clicked, work, redoStep);
     const auto showSteps = [this, undo, redo, undoKeys] {
         const auto show = [](QPushButton *button, const QString &step, const QString &text, QShortcut *keys) {
             button->setEnabled(!step.isEmpty());
@@ -272,7 +287,10 @@ QWidget *MainWindow::_make_field(const QString &key, const QString &zh, const QS
     const QString star = req ? QStringLiteral("<span style=\"color:#f85149\">*</span> ") : QString();
     zhLabel->setText(rich ? star + zh.toHtmlEscaped() : zh);
     zhLabel->setStyleSheet(QStringLiteral("color: #e6edf3; font-size: 13px; font-weight: 600;"));
-    auto *enLabel = new QLabel(en, cell);
+    // Named once it is a FieldNote: a text set in QLabel's constructor makes its accessible interface as a plain
+    // label's.
+    auto *enLabel = new FieldNote(cell);
+    enLabel->setText(en);
     enLabel->setTextFormat(Qt::PlainText);
     enLabel->setStyleSheet(QStringLiteral("color: #8b949e; font-size: 10px;"));
 
@@ -302,6 +320,7 @@ QWidget *MainWindow::_make_field(const QString &key, const QString &zh, const QS
         combo->setCurrentIndex(0);
         combo->setFixedHeight(40);
         findOptionsByWord(combo);
+        speech->followChoice(combo);
         editor = combo;
         break;
     }
@@ -316,6 +335,7 @@ QWidget *MainWindow::_make_field(const QString &key, const QString &zh, const QS
         date->setFixedHeight(40);
         styleCalendarOnFirstPress(date);
         openCalendarFromKeys(date);
+        speech->followDate(date);
         date->installEventFilter(this);
         editor = date;
         break;

@@ -12,6 +12,7 @@
 class FieldMarks;
 class QLabel;
 class PdfDocument;
+class Speech;
 class WorkModel;
 
 class MainWindow : public QMainWindow
@@ -94,6 +95,7 @@ private:
 
     QHash<QString, QWidget *> widgets;
     FieldMarks *marks = nullptr;
+    Speech *speech = nullptr;
     WorkModel *work = nullptr;
     QLabel *storageNotice = nullptr;
     QString folderNotice;     // the folder could not be written at start

@@ -34,6 +34,13 @@ SaveFileHook &saveFileHook()
 // A box over a window not yet shown would make that window's native window
 // early, and the window manager would then frame it past the screen's top
 // edge when it shows; such a box stands alone.
+// Screen readers find a box's text among its labels, which Orca at times
+// missed; in the box's own name it is read every time, once, after the title.
+void readWhole(QMessageBox *box, const QString &title, const QString &text)
+{
+    box->setAccessibleName(title + QStringLiteral("：") + text);
+}
+
 QWidget *shownOrNone(QWidget *parent)
 {
     return parent && parent->window()->isVisible() ? parent : nullptr;
@@ -68,6 +75,7 @@ void message(QWidget *parent, Kind kind, const QString &title, const QString &te
                                                              : QMessageBox::Critical;
     QMessageBox box(icon, title, text, QMessageBox::Ok, shownOrNone(parent));
     box.setTextFormat(Qt::PlainText);
+    readWhole(&box, title, text);
     ignoreHeldKeys(&box);
     box.exec();
 }
@@ -89,6 +97,7 @@ int ask(QWidget *parent, const QString &title, const QString &text, const QList<
 
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, shownOrNone(parent));
     box.setTextFormat(Qt::PlainText);
+    readWhole(&box, title, text);
     QList<QAbstractButton *> buttons;
     for (const Choice &choice : choices) {
         const QMessageBox::ButtonRole role = choice.role == Role::Accept        ? QMessageBox::AcceptRole

@@ -1,0 +1,239 @@
+#include "ui/speech.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QLabel>
+#include <QTimer>
+
+namespace {
+
+constexpr char FIELD_MESSAGE[] = "fieldMessage";
+constexpr char FIELD_LABEL[] = "fieldLabel";
+
+// Shown for a moment as a notification, which screen readers speak.
+class SpokenNotice : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using QWidget::QWidget;
+};
+
+// The English label is part of the editor's name (through the Chinese label),
+// the message line of its description. Related to the editor they are not
+// "unrelated labels", which Orca reads out on entering a group. The editor is
+// not told of the relation: its name comes from the Chinese label alone.
+class FieldText : public QAccessibleWidget
+{
+public:
+    explicit FieldText(QLabel *label)
+        : QAccessibleWidget(label, QAccessible::StaticText)
+    {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return static_cast<QLabel *>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+
+    QVector<QPair<QAccessibleInterface *, QAccessible::Relation>> relations(QAccessible::Relation match) const override
+    {
+        QVector<QPair<QAccessibleInterface *, QAccessible::Relation>> result;
+        // How the editor stands to this text. Decided here: the interface may
+        // be made before the line is named.
+        const QAccessible::Relation relation
+            = widget()->objectName() == QLatin1String(FIELD_MESSAGE) ? QAccessible::Controlled : QAccessible::Labelled;
+        QWidget *editor = editorOf(widget());
+        if (editor && (match & relation))
+            result.append({QAccessible::queryAccessibleInterface(editor), relation});
+        return result;
+    }
+
+private:
+    static QWidget *editorOf(QWidget *message)
+    {
+        const QWidget *cell = message->parentWidget();
+        const auto *label
+            = cell ? cell->findChild<QLabel *>(QLatin1String(FIELD_LABEL), Qt::FindDirectChildrenOnly) : nullptr;
+        return label ? label->buddy() : nullptr;
+    }
+};
+
+QAccessibleInterface *formInterfaces(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("SpokenNotice"))
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Notification);
+    if (className == QLatin1String("FieldNote"))
+        return new FieldText(static_cast<QLabel *>(object));
+    return nullptr;
+}
+
+bool fromHiddenWindow(const QAccessibleEvent *event)
+{
+    const QObject *object = event->object();
+    return object && object->isWidgetType() && !static_cast<const QWidget *>(object)->window()->isVisible();
+}
+
+// Orca reads a spin button's text when its value changes, but Qt gives a date
+// editor no number for its value: Orca took every date for the same value and
+// read only the first change. The date editors tell their new date themselves
+// (followDate); on Windows, UI Automation reads the value's text and keeps it.
+bool unreadDateValue(const QAccessibleEvent *event)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(event);
+    return false;
+#else
+    return event->type() == QAccessible::ValueChanged && qobject_cast<QDateTimeEdit *>(event->object());
+#endif
+}
+
+// Qt's table views (the calendar's among them) send focus for their current
+// cell whether or not they have the focus, so the calendar of a date editor
+// took the screen reader's focus at every change of the date.
+void guardFocus(QAccessibleEvent *event)
+{
+    if ((event->type() == QAccessible::Focus && fromHiddenWindow(event)) || unreadDateValue(event))
+        return;
+    // updateAccessibility has already applied a table's model change to its
+    // interface; the bridges do nothing more with it, and a second pass would
+    // apply it twice.
+    if (event->type() == QAccessible::TableModelChanged)
+        return;
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(guardFocus);
+}
+
+} // namespace
+
+void Speech::install()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(formInterfaces);
+        QAccessible::installUpdateHandler(guardFocus);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+Speech::Speech(QWidget *window)
+    : QObject(window)
+    , m_notice(new SpokenNotice(window))
+{
+    install();
+    m_notice->setObjectName(QStringLiteral("spokenNotice"));
+    m_notice->setFocusPolicy(Qt::NoFocus);
+    m_notice->setFixedSize(0, 0);
+    m_notice->hide();
+}
+
+void Speech::say(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    m_pending << text;
+    schedule();
+}
+
+void Speech::schedule()
+{
+    if (!m_scheduled) {
+        m_scheduled = true;
+        QTimer::singleShot(0, this, &Speech::flush);
+    }
+}
+
+QString Speech::lastAnnouncement() const
+{
+    return m_notice->accessibleName();
+}
+
+void Speech::flush()
+{
+    m_scheduled = false;
+    // Undo, redo, Clear and Import change the editor with the cursor without
+    // a word from it, and a drop-down says nothing of its new value itself.
+    const QString value = focusedValue();
+    if (!value.isEmpty() && (m_tellFocusedValue || (m_replaying && value != m_valueBefore)))
+        m_pending << value;
+    m_tellFocusedValue = m_replaying = false;
+    if (m_pending.isEmpty())
+        return;
+    const QString text = m_pending.join(QStringLiteral("；"));
+    m_pending.clear();
+    m_notice->setAccessibleName(text);
+    if (!QAccessible::isActive())
+        return;
+    m_notice->hide();
+    m_notice->show();
+}
+
+QString Speech::focusedValue()
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (auto *date = qobject_cast<QDateTimeEdit *>(focus))
+        return date->text();
+    if (auto *combo = qobject_cast<QComboBox *>(focus))
+        return combo->currentText();
+    return {};
+}
+
+void Speech::replayed(const QString &text)
+{
+    if (!m_replaying)
+        m_valueBefore = focusedValue();
+    m_replaying = true;
+    say(text);
+}
+
+void Speech::undone(const QString &step)
+{
+    if (!step.isEmpty())
+        replayed(QStringLiteral("已撤销：%1 · Undone").arg(step));
+}
+
+void Speech::redone(const QString &step)
+{
+    if (!step.isEmpty())
+        replayed(QStringLiteral("已重做：%1 · Redone").arg(step));
+}
+
+void Speech::cleared()
+{
+    replayed(QStringLiteral("表单已清空 · Form cleared"));
+}
+
+void Speech::imported()
+{
+    replayed(QStringLiteral("已导入上次提交的资料 · Last submitted form imported"));
+}
+
+void Speech::followChoice(QComboBox *combo)
+{
+    const auto describe = [combo] { combo->setAccessibleDescription(combo->currentText()); };
+    describe();
+    connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this, combo, describe] {
+        describe();
+        if (combo->hasFocus()) {
+            m_tellFocusedValue = true;
+            schedule();
+        }
+    });
+}
+
+void Speech::followDate(QDateTimeEdit *date)
+{
+    connect(date, &QDateTimeEdit::dateChanged, this, [this, date] {
+        if (date->hasFocus()) {
+            m_tellFocusedValue = true;
+            schedule();
+        }
+    });
+}
+
+#include "speech.moc"
