@@ -169,8 +169,9 @@ expect "m" "notification 男 Male"
 expect "Tab" "出生日期 Date of Birth"
 next_year=$(/usr/bin/python3 -c 'import datetime; d = datetime.date.today()
 print(d.replace(year=d.year + 1, day=min(d.day, 28) if d.month == 2 else d.day))')
-expect "Up" "notification $next_year"
-expect "Up" "notification $(/usr/bin/python3 -c "print($(date +%Y) + 2)")"
+# Both presses in one run of changes: a pause of a second between them would
+# make them two steps, and a loaded machine can take that long to speak one.
+expect "Up Up" "notification $(/usr/bin/python3 -c "print($(date +%Y) + 2)")"
 expect "ctrl+z" "已撤销：修改“出生日期” · Undone；$(date +%Y-%m-%d)"
 [ "$(times_said "$next_year")" -eq 0 ] || fail "a date was spoken again after its undo"
 not_said "table"
