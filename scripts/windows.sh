@@ -113,7 +113,8 @@ export WINEPATH="$(winpath "$qt/bin");$(winpath "$gcc_dlls");$(winpath "$pthread
 
 suite() {
     step "tests on the $1 platform"
-    WINEQT_QPA_PLATFORM=$1 ctest --test-dir "$build" --output-on-failure ${CTEST_ARGS:-} -j "$2" --timeout 300 -LE slow
+    # Wine's timers and one-at-a-time windows make a suite take minutes on a small machine.
+    WINEQT_QPA_PLATFORM=$1 ctest --test-dir "$build" --output-on-failure ${CTEST_ARGS:-} -j "$2" --timeout 600 -LE slow
 }
 
 suite offscreen "$jobs"
