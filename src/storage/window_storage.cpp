@@ -239,8 +239,11 @@ void MainWindow::followSession()
 
 bool MainWindow::endSession(const std::function<bool()> &allowsInteraction)
 {
-    if (!work->closeMustAsk())
+    if (!work->closeMustAsk()) {
+        // A removal queued by a submit is done before a signal's end skips the writer's own finish.
+        work->draftWriter().finish();
         return true;
+    }
     if (!allowsInteraction()) {
         work->keptForNextStart();
         work->draftWriter().finish();
