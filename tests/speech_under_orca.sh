@@ -195,6 +195,8 @@ not_said "column header"
 # A hint that comes up while typing, and a mark on leaving, are told without moving the focus.
 expect "Tab" "香港身份证号码 HKID No."
 expect "A 1 2 3 4 5 6 parenleft 0 parenright" "notification 香港身份证号码 HKID No.：校验码与号码不符"
+# A line editor's value is read whole when it is entered again.
+expect "shift+Tab Tab" "香港身份证号码 HKID No. text" "A123456(0) selected"
 expect "Tab Tab Tab" "联络电话 Contact No. text"
 expect "x at" "at"
 expect "Tab" "电邮地址 Email text" "notification 联络电话 Contact No.：联络电话格式不正确"

@@ -134,6 +134,14 @@ void TestAccessible::editorsNamedDescribedAndValued()
                               ? editor->textInterface()->text(0, editor->textInterface()->characterCount())
                               : editor->text(QAccessible::Value);
     QCOMPARE(shown, spokenValue);
+    // Orca reads a text's value up to the end of its last attribute run (a
+    // date it reads from the spin button's value text).
+    if (QAccessibleTextInterface *text
+        = editor->role() == QAccessible::EditableText ? editor->textInterface() : nullptr) {
+        int start = -1, end = -1;
+        text->attributes(text->characterCount() - 1, &start, &end);
+        QCOMPARE(end, text->characterCount());
+    }
 }
 
 void TestAccessible::fieldTextsBelongToTheirEditor_data()

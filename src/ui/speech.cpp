@@ -1,11 +1,14 @@
 #include "ui/speech.h"
 
+#include "ui/accessibleline.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTimer>
 
 namespace {
@@ -69,6 +72,8 @@ QAccessibleInterface *formInterfaces(const QString &className, QObject *object)
         return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Notification);
     if (className == QLatin1String("FieldNote"))
         return new FieldText(static_cast<QLabel *>(object));
+    if (className == QLatin1String("QLineEdit"))
+        return new AccessibleLine(static_cast<QLineEdit *>(object));
     return nullptr;
 }
 
