@@ -164,15 +164,15 @@ done
 last=$from
 
 # The window says what it is.
-said_since "$last" "香港求职招聘申请表 · Job Application Form — Hong Kong" \
-    || wait_for said_since "$last" "香港求职招聘申请表 · Job Application Form — Hong Kong" \
+said_since "$last" "香港求职招聘申请表, Job Application Form — Hong Kong" \
+    || wait_for said_since "$last" "香港求职招聘申请表, Job Application Form — Hong Kong" \
     || fail "the window's purpose was not spoken"
 wait_for said_since "$last" "申请职位 Position Applied" || fail "the first field was not spoken"
 
 # A group is entered with its title once, and no loose labels.
-expect "Tab Tab Tab" "个人资料 · Personal Particulars panel" "中文姓名 Name in Chinese text"
+expect "Tab Tab Tab" "个人资料, Personal Particulars panel" "中文姓名 Name in Chinese text"
 not_said "Name in Chinese Name in English"
-[ "$(times_said "个人资料 · Personal Particulars")" -eq 1 ] || fail "the group's title was spoken more than once"
+[ "$(times_said "个人资料, Personal Particulars")" -eq 1 ] || fail "the group's title was spoken more than once"
 
 # A drop-down speaks its value on focus and when the arrows or type-ahead change it.
 expect "Tab Tab" "性别 Gender combo box" "男 Male"
@@ -187,7 +187,7 @@ print(d.replace(year=d.year + 1, day=min(d.day, 28) if d.month == 2 else d.day))
 # Both presses in one run of changes: a pause of a second between them would
 # make them two steps, and a loaded machine can take that long to speak one.
 expect "Up Up" "notification $(/usr/bin/python3 -c "print($(date +%Y) + 2)")"
-expect "ctrl+z" "已撤销：修改“出生日期” · Undone；$(date +%Y-%m-%d)"
+expect "ctrl+z" "已撤销：修改“出生日期”, Undone. $(date +%Y-%m-%d)"
 [ "$(times_said "$next_year")" -eq 0 ] || fail "a date was spoken again after its undo"
 not_said "table"
 not_said "column header"
@@ -215,10 +215,15 @@ expect "Return" "Wendrel App frame"
 # From the first field back past 撤销 (重做 is off), 打印 and 导出 PDF.
 expect "shift+Tab" "撤销 push button"
 expect "shift+Tab shift+Tab shift+Tab" "清空 push button"
-expect "space" "notification 表单已清空 · Form cleared"
-expect "ctrl+z" "notification 已撤销：清空 · Undone"
+expect "space" "notification 表单已清空, Form cleared"
+expect "ctrl+z" "notification 已撤销：清空, Undone"
 
 # The close question, whole.
 expect "alt+F4" "alert 尚未提交：" "关闭前要提交吗？"
 expect "Escape" "Wendrel App frame"
+
+# Separators are heard as pauses and words: Orca names a "·" or "→" it is given.
+for sign in "·" "→"; do
+    ! spoken | grep -qF -- "$sign" || fail "Orca was given '$sign' to say"
+done
 echo "PASS"

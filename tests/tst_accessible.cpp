@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -27,6 +28,8 @@ private slots:
     void fieldTextsBelongToTheirEditor_data();
     void fieldTextsBelongToTheirEditor();
     void windowSaysWhatItIs();
+    void separatorsAreSpoken_data();
+    void separatorsAreSpoken();
     void aMarkIsDescribedAndTold();
     void undoIsToldWithTheNewValue_data();
     void undoIsToldWithTheNewValue();
@@ -103,6 +106,11 @@ void TestAccessible::editorsNamedDescribedAndValued_data()
     // Qt describes an optional line by its placeholder.
     QTest::newRow("line, optional") << "nationality" << u8("中国") << u8("国籍 Nationality") << u8("请输入")
                                     << u8("中国");
+    QTest::newRow("line with a full-width hint")
+        << "phone" << u8("９１２３４５６７") << u8("联络电话 Contact No.")
+        << u8("必填 Required, 请使用半角字符：全角 ９ １ ２ ３ ４ ５ ６ ７ 改为 9 1 2 3 4 5 6 7, Please use half-width "
+              "characters")
+        << u8("９１２３４５６７");
     QTest::newRow("text box") << "duties" << u8("文书") << u8("工作职责 Duties") << "" << u8("文书");
     // A drop-down describes itself by its value: Orca reads the description with the name.
     QTest::newRow("drop-down") << "gender" << u8("女 Female") << u8("性别 Gender") << u8("女 Female")
@@ -187,7 +195,40 @@ void TestAccessible::windowSaysWhatItIs()
 {
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(window.get());
     QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Wendrel App"));
-    QCOMPARE(iface->text(QAccessible::Description), u8("香港求职招聘申请表 · Job Application Form — Hong Kong"));
+    QCOMPARE(iface->text(QAccessible::Description), u8("香港求职招聘申请表, Job Application Form — Hong Kong"));
+    auto *group = window->findChild<QWidget *>(QStringLiteral("name_cn"))->parentWidget();
+    while (group && !qobject_cast<QGroupBox *>(group))
+        group = group->parentWidget();
+    QVERIFY(group);
+    QCOMPARE(QAccessible::queryAccessibleInterface(group)->text(QAccessible::Name),
+             u8("个人资料, Personal Particulars"));
+}
+
+void TestAccessible::separatorsAreSpoken_data()
+{
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("spoken");
+
+    QTest::newRow("between the halves a pause")
+        << u8("个人资料 · Personal Particulars") << u8("个人资料, Personal Particulars");
+    QTest::newRow("arrow in Chinese")
+        << u8("请去掉空格和连字符：9123-4567 → 91234567 · Please remove spaces and hyphens")
+        << u8("请去掉空格和连字符：9123-4567 改为 91234567, Please remove spaces and hyphens");
+    QTest::newRow("arrow in English") << u8("9123-4567 → 91234567") << u8("9123-4567 becomes 91234567");
+    QTest::newRow("full-width forms named once a run")
+        << u8("请使用半角字符：９ １ ＠ → 9 1 @ · Please use half-width characters")
+        << u8("请使用半角字符：全角 ９ １ ＠ 改为 9 1 @, Please use half-width characters");
+    QTest::newRow("full-width inside a value") << u8("A１２3 ａ") << u8("A全角 １２3 全角 ａ");
+    QTest::newRow("Chinese punctuation as it is") << u8("申请职位（Position Applied）为必填项，请核对：是否？")
+                                                  << u8("申请职位（Position Applied）为必填项，请核对：是否？");
+    QTest::newRow("full-width in brackets") << u8("Ａ１２３４５６（３）") << u8("全角 Ａ１２３４５６（３）");
+}
+
+void TestAccessible::separatorsAreSpoken()
+{
+    QFETCH(QString, shown);
+    QFETCH(QString, spoken);
+    QCOMPARE(spokenForm(shown), spoken);
 }
 
 void TestAccessible::aMarkIsDescribedAndTold()
@@ -198,13 +239,13 @@ void TestAccessible::aMarkIsDescribedAndTold()
     QTest::keyClicks(email, QStringLiteral("someone@"));
     leave(email);
     const QString description = of(QStringLiteral("email"))->text(QAccessible::Description);
-    QVERIFY2(description.startsWith(u8("必填 Required · ")) && description.size() > 20, qPrintable(description));
-    const QString message = description.mid(description.indexOf(u8(" · ")) + 3);
+    QVERIFY2(description.startsWith(u8("必填 Required, ")) && description.size() > 20, qPrintable(description));
+    const QString message = description.mid(description.indexOf(u8(", ")) + 2);
     QCOMPARE(told(), u8("电邮地址 Email：") + message);
 
     // Clear empties the marked field from elsewhere: only Clear is told.
     window->_clear();
-    QCOMPARE(told(), u8("表单已清空 · Form cleared"));
+    QCOMPARE(told(), u8("表单已清空, Form cleared"));
 }
 
 void TestAccessible::undoIsToldWithTheNewValue_data()
@@ -214,9 +255,9 @@ void TestAccessible::undoIsToldWithTheNewValue_data()
     QTest::addColumn<QString>("told");
 
     QTest::newRow("line, undone from the next field") << "name_en"
-                                                      << "Chan" << u8("已撤销：修改“英文姓名” · Undone");
+                                                      << "Chan" << u8("已撤销：修改“英文姓名”, Undone");
     QTest::newRow("date") << "dob"
-                          << "" << u8("已撤销：修改“出生日期” · Undone；") + today();
+                          << "" << u8("已撤销：修改“出生日期”, Undone. ") + today();
 }
 
 void TestAccessible::undoIsToldWithTheNewValue()
@@ -250,7 +291,7 @@ void TestAccessible::clearAndChoicesAreTold()
     QCOMPARE(told(), u8("女 Female"));
     QCOMPARE(of(QStringLiteral("gender"))->text(QAccessible::Description), u8("女 Female"));
     window->_clear();
-    QCOMPARE(told(), u8("表单已清空 · Form cleared；男 Male"));
+    QCOMPARE(told(), u8("表单已清空, Form cleared. 男 Male"));
     QCOMPARE(of(QStringLiteral("gender"))->text(QAccessible::Description), u8("男 Male"));
 }
 

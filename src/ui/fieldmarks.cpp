@@ -233,7 +233,7 @@ void FieldMarks::show(Field &field, bool marked)
     QStringList description{field.baseDescription};
     description << QString(text).replace(QLatin1Char('\n'), QStringLiteral(" · "));
     description.removeAll(QString());
-    const QString joined = description.join(QStringLiteral(" · "));
+    const QString joined = spokenForm(description.join(QStringLiteral(" · ")));
     if (field.editor->accessibleDescription() != joined)
         field.editor->setAccessibleDescription(joined);
 }

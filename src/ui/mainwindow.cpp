@@ -32,7 +32,7 @@ MainWindow::MainWindow(const QString &appDir, QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Wendrel App"));
     // The title bar keeps its fixed text; a screen reader reads what the window is beside it.
-    setAccessibleDescription(QStringLiteral("香港求职招聘申请表 · Job Application Form — Hong Kong"));
+    setAccessibleDescription(spokenForm(QStringLiteral("香港求职招聘申请表 · Job Application Form — Hong Kong")));
     resize(1280, 820);
     marks = new FieldMarks([this](const QString &key) { return _get(key); }, this);
     speech = new Speech(this);
@@ -97,6 +97,7 @@ void MainWindow::_build_ui()
     scroll->setWidget(body);
     for (const FieldGroup &group : GROUPS) {
         auto *box = new QGroupBox(group.title, body);
+        box->setAccessibleName(spokenForm(group.title));
         auto *grid = new QGridLayout(box);
         grid->setHorizontalSpacing(16);
         grid->setVerticalSpacing(10);

@@ -1,6 +1,7 @@
 #include "ui/prompts.h"
 
 #include "ui/keys.h"
+#include "ui/speech.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
@@ -38,7 +39,7 @@ SaveFileHook &saveFileHook()
 // missed; in the box's own name it is read every time, once, after the title.
 void readWhole(QMessageBox *box, const QString &title, const QString &text)
 {
-    box->setAccessibleName(title + QStringLiteral("：") + text);
+    box->setAccessibleName(spokenForm(title + QStringLiteral("：") + text));
 }
 
 QWidget *shownOrNone(QWidget *parent)
