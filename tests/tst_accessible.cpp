@@ -1,3 +1,4 @@
+#include "ui/fieldmarks.h"
 #include "ui/mainwindow.h"
 #include "ui/prompts.h"
 #include "ui/speech.h"
@@ -5,9 +6,12 @@
 #include <QAccessible>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -34,6 +38,10 @@ private slots:
     void undoIsToldWithTheNewValue_data();
     void undoIsToldWithTheNewValue();
     void clearAndChoicesAreTold();
+    void marksWaitForTheMomentsThatMatter_data();
+    void marksWaitForTheMomentsThatMatter();
+    void aRunOfDateChangesIsToldOnce();
+    void aRestoredDraftIsConfirmed();
 
 private:
     QAccessibleInterface *of(const QString &key) const
@@ -54,9 +62,11 @@ QString u8(const char *text)
     return QString::fromUtf8(text);
 }
 
-QString today()
+// A date as it is told: with its weekday in both languages.
+QString toldDate(const QDate &date)
 {
-    return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    return date.toString(QStringLiteral("yyyy-MM-dd ")) + QLocale(QLocale::Chinese).dayName(date.dayOfWeek())
+           + QStringLiteral(", ") + QLocale::c().dayName(date.dayOfWeek());
 }
 
 } // namespace
@@ -254,10 +264,11 @@ void TestAccessible::undoIsToldWithTheNewValue_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("told");
 
-    QTest::newRow("line, undone from the next field") << "name_en"
-                                                      << "Chan" << u8("已撤销：修改“英文姓名”, Undone");
+    QTest::newRow("line, undone from the next field")
+        << "name_en"
+        << "Chan" << u8("已撤销：修改“英文姓名”, Undone. 英文姓名 Name in English：空, empty");
     QTest::newRow("date") << "dob"
-                          << "" << u8("已撤销：修改“出生日期”, Undone. ") + today();
+                          << "" << u8("已撤销：修改“出生日期”, Undone. ") + toldDate(QDate::currentDate());
 }
 
 void TestAccessible::undoIsToldWithTheNewValue()
@@ -288,11 +299,78 @@ void TestAccessible::clearAndChoicesAreTold()
     gender->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(gender->hasFocus());
     QTest::keyClick(gender, Qt::Key_Down);
-    QCOMPARE(told(), u8("女 Female"));
+    QTRY_COMPARE(told(), u8("女 Female"));
     QCOMPARE(of(QStringLiteral("gender"))->text(QAccessible::Description), u8("女 Female"));
     window->_clear();
     QCOMPARE(told(), u8("表单已清空, Form cleared. 男 Male"));
     QCOMPARE(of(QStringLiteral("gender"))->text(QAccessible::Description), u8("男 Male"));
+}
+
+void TestAccessible::marksWaitForTheMomentsThatMatter_data()
+{
+    QTest::addColumn<QString>("typed"); // into the phone, after a refused submit
+    QTest::addColumn<QString>("afterPause");
+    QTest::addColumn<QString>("onLeaving");
+
+    const QString mark = u8("联络电话 Contact No.：联络电话格式不正确（香港 8 位号码，如 91234567）");
+    QTest::newRow("a number begun") << "9123" << QString() << mark;
+    QTest::newRow("a letter no typing mends") << "9a" << mark << QString();
+    QTest::newRow("the number whole") << "91234567" << u8("联络电话：已改正, Contact No.: corrected") << QString();
+}
+
+void TestAccessible::marksWaitForTheMomentsThatMatter()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, afterPause);
+    QFETCH(QString, onLeaving);
+
+    window->findChild<FieldMarks *>()->setTypingPause(50);
+    QSignalSpy said(window->findChild<Speech *>(), &Speech::announced);
+    window->_save(); // refused: the form is empty
+    auto *phone = window->findChild<QLineEdit *>(QStringLiteral("phone"));
+    phone->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(phone->hasFocus());
+    QCoreApplication::processEvents();
+    said.clear();
+    QTest::keyClicks(phone, typed);
+    QTest::qWait(150);
+    QCOMPARE(said.count(), afterPause.isEmpty() ? 0 : 1);
+    if (!afterPause.isEmpty())
+        QCOMPARE(said.takeFirst().first().toString(), afterPause);
+    leave(phone);
+    QCoreApplication::processEvents();
+    QCOMPARE(said.count(), onLeaving.isEmpty() ? 0 : 1);
+    if (!onLeaving.isEmpty())
+        QCOMPARE(said.first().first().toString(), onLeaving);
+}
+
+void TestAccessible::aRunOfDateChangesIsToldOnce()
+{
+    auto *dob = window->findChild<QDateEdit *>(QStringLiteral("dob"));
+    dob->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(dob->hasFocus());
+    QSignalSpy said(window->findChild<Speech *>(), &Speech::announced);
+    // On the year: ten years back, under 15 from the first step.
+    for (int i = 0; i < 10; ++i)
+        QTest::keyClick(dob, Qt::Key_Down);
+    QTRY_COMPARE(said.count(), 1);
+    QVERIFY2(said.first().first().toString().startsWith(toldDate(dob->date())
+                                                        + u8(". 出生日期 Date of Birth：按此出生日期未满 15 岁")),
+             qPrintable(said.first().first().toString()));
+    QTest::qWait(700);
+    QCOMPARE(said.count(), 1);
+}
+
+void TestAccessible::aRestoredDraftIsConfirmed()
+{
+    window.reset();
+    QFile draft(QDir(dir->path()).filePath(QStringLiteral("hk_app_data.draft.json")));
+    QVERIFY(draft.open(QIODevice::WriteOnly));
+    draft.write(R"({"position": "Clerk"})");
+    draft.close();
+    window = std::make_unique<MainWindow>(dir->path()); // the question is answered: restore
+    QCOMPARE(window->_get(QStringLiteral("position")), QStringLiteral("Clerk"));
+    QTRY_VERIFY2(told().contains(u8("已恢复草稿, Draft restored")), qPrintable(told()));
 }
 
 QTEST_MAIN(TestAccessible)

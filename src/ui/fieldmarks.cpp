@@ -90,7 +90,11 @@ private:
 FieldMarks::FieldMarks(FieldReader valueOf, QObject *parent)
     : QObject(parent)
     , m_valueOf(std::move(valueOf))
-{}
+{
+    m_pause.setSingleShot(true);
+    m_pause.setInterval(1000);
+    connect(&m_pause, &QTimer::timeout, this, &FieldMarks::paused);
+}
 
 void FieldMarks::addField(const QString &key, QWidget *editor, QBoxLayout *cellLayout)
 {
@@ -129,6 +133,7 @@ void FieldMarks::addField(const QString &key, QWidget *editor, QBoxLayout *cellL
         added.hint = hintOf(key, m_valueOf(key), m_today());
         if (!added.hint.isEmpty())
             show(added, false);
+        added.told = added.message->text();
     }
 }
 
@@ -174,6 +179,11 @@ bool FieldMarks::eventFilter(QObject *watched, QEvent *event)
                 field->problem = problem;
                 refresh(field);
             }
+            if (m_typedInto == field->editor) {
+                m_pause.stop();
+                m_typedInto = nullptr;
+            }
+            tell(*field);
         }
     }
     return QObject::eventFilter(watched, event);
@@ -197,25 +207,55 @@ void FieldMarks::edited(Field &field)
     // Once a mark has gone, a new one waits until the field is left again:
     // no red for a value that is only half typed.
     const QString problem = field.problem.isEmpty() ? QString() : problemOf(*field.schema, value);
+    // Clear, Import and undo change fields the cursor is not in.
+    const bool typing = field.editor->hasFocus();
+    const bool date = qobject_cast<QDateEdit *>(field.editor);
+    if (typing && !date) {
+        m_typedInto = field.editor;
+        m_pause.start();
+    }
     if (hint == field.hint && problem == field.problem)
         return;
     field.hint = hint;
     field.problem = problem;
-    // Told only for typing: Clear, Import and undo change fields the cursor is not in.
-    refresh(field.editor->hasFocus() ? &field : nullptr);
+    refresh(typing ? &field : nullptr);
+    if (typing && date)
+        tell(field);
 }
 
-void FieldMarks::refresh(const Field *spoken)
+void FieldMarks::paused()
+{
+    Field *field = fieldOf(m_typedInto);
+    m_typedInto = nullptr;
+    if (!field || !field->editor->hasFocus())
+        return;
+    const bool right = field->message->text().isEmpty();
+    if (right || !mayStillPass(*field->schema, m_valueOf(field->schema->key)))
+        tell(*field);
+}
+
+void FieldMarks::tell(Field &field)
+{
+    const QString now = field.message->text();
+    if (now == field.told)
+        return;
+    field.told = now;
+    if (now.isEmpty())
+        emit corrected(field.schema->key);
+    else
+        emit appeared(field.schema->key, now);
+}
+
+void FieldMarks::refresh(const Field *typedInto)
 {
     bool first = true;
     for (Field &field : m_fields) {
         const bool marked = !field.problem.isEmpty();
         setStyleProperty(field.editor, MARK_PROPERTY, !marked ? "" : first ? "first" : "error");
         first = first && !marked;
-        const QString before = field.message ? field.message->text() : QString();
         show(field, marked);
-        if (&field == spoken && field.message->text() != before && !field.message->text().isEmpty())
-            emit appeared(field.schema->key, field.message->text());
+        if (field.message && &field != typedInto)
+            field.told = field.message->text();
     }
 }
 

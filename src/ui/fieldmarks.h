@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QList>
 #include <QObject>
+#include <QTimer>
 
 class QBoxLayout;
 class QLabel;
@@ -17,6 +18,13 @@ class QLabel;
 /// (hintOf, as of the day today gives) share the message line, in amber,
 /// from the start; on a marked field a hint follows the message. Messages and
 /// hints wrap inside their column.
+///
+/// What a screen reader hears of a message line while the user types waits:
+/// a new mark or hint is told when the field is left, or after a pause in the
+/// typing when no further typing could make the value pass (a letter in the
+/// phone number); a date's at once, with its new date. A mark or hint that goes
+/// is told as corrected at the same moments. Marks a refused submit shows,
+/// and whatever changes a field from elsewhere, count as told.
 class FieldMarks : public QObject
 {
     Q_OBJECT
@@ -44,9 +52,14 @@ public:
     /// every hint is looked at again.
     void setToday(std::function<QDate()> today);
 
+    /// The pause in typing after which a value no typing could mend is told.
+    void setTypingPause(int milliseconds) { m_pause.setInterval(milliseconds); }
+
 signals:
-    /// A mark or hint came up on the field key as it was left or edited.
+    /// A mark or hint came up on the field key, to be told.
     void appeared(const QString &key, const QString &text);
+    /// The mark or hint last told of the field key went: its value is right.
+    void corrected(const QString &key);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -60,13 +73,17 @@ private:
         QString baseDescription;
         QString problem; // non-empty while marked
         QString hint;
+        QString told; // the message line as a screen reader last heard it
     };
 
     Field *fieldOf(const QObject *editor);
     void edited(Field &field);
-    /// spoken: the field whose new message is told through appeared().
-    void refresh(const Field *spoken = nullptr);
+    /// typedInto: the field being typed in, whose message is not yet told.
+    void refresh(const Field *typedInto = nullptr);
     void show(Field &field, bool marked);
+    /// Tells what the message line of field says now, if it is news.
+    void tell(Field &field);
+    void paused();
 
     FieldReader m_valueOf;
     std::function<QDate()> m_today = &QDate::currentDate;
@@ -74,4 +91,6 @@ private:
     // After a refused submit or export, an empty required field is marked too
     // when it is left.
     bool m_refused = false;
+    QTimer m_pause;
+    QWidget *m_typedInto = nullptr;
 };

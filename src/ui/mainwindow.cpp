@@ -37,7 +37,13 @@ MainWindow::MainWindow(const QString &appDir, QWidget *parent)
     marks = new FieldMarks([this](const QString &key) { return _get(key); }, this);
     speech = new Speech(this);
     connect(marks, &FieldMarks::appeared, speech, [this](const QString &key, const QString &text) {
-        speech->say(widgets.value(key)->accessibleName() + QStringLiteral("：") + text);
+        QWidget *editor = widgets.value(key);
+        speech->sayOf(editor, editor->accessibleName() + QStringLiteral("：") + text);
+    });
+    connect(marks, &FieldMarks::corrected, speech, [this](const QString &key) {
+        const auto field
+            = std::find_if(ALL_FIELDS.cbegin(), ALL_FIELDS.cend(), [&](const FieldSpec &f) { return f.key == key; });
+        speech->corrected(widgets.value(key), field->zh, field->en);
     });
     work = new WorkModel(
         DATA_FILE, [this](const QString &key) { return exactContent(key); },
@@ -167,14 +173,32 @@ void MainWindow::_build_ui()
         button->setToolTip(keys.toString(QKeySequence::NativeText));
     }
 
-    // Told before the step is taken, while its name is still the next one.
-    const auto undoStep = [this] {
-        speech->undone(work->undoText());
-        work->undo();
+    // A step that changed one field is told with that field's new value.
+    const auto tellReplayed = [this](const FormSnapshot &before) {
+        const FormSnapshot after = values();
+        QString changed;
+        for (const FieldSpec &field : ALL_FIELDS) {
+            if (before.text(field.key) == after.text(field.key))
+                continue;
+            if (!changed.isEmpty())
+                return;
+            changed = field.key;
+        }
+        if (!changed.isEmpty())
+            speech->replayedInto(widgets.value(changed), after.text(changed));
     };
-    const auto redoStep = [this] {
+    // Told before the step is taken, while its name is still the next one.
+    const auto undoStep = [this, tellReplayed] {
+        speech->undone(work->undoText());
+        const FormSnapshot before = values();
+        work->undo();
+        tellReplayed(before);
+    };
+    const auto redoStep = [this, tellReplayed] {
         speech->redone(work->redoText());
+        const FormSnapshot before = values();
         work->redo();
+        tellReplayed(before);
     };
     const UndoShortcuts undoKeys = useWindowHistory(
         this, widgets.values(),

@@ -9,6 +9,7 @@
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -184,6 +185,9 @@ Speech::Speech(QWidget *window)
     m_notice->setFocusPolicy(Qt::NoFocus);
     m_notice->setFixedSize(0, 0);
     m_notice->hide();
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(500);
+    connect(&m_settle, &QTimer::timeout, this, &Speech::settled);
 }
 
 void Speech::say(const QString &text)
@@ -213,14 +217,24 @@ void Speech::flush()
     // Undo, redo, Clear and Import change the editor with the cursor without
     // a word from it, and a drop-down says nothing of its new value itself.
     const QString value = focusedValue();
-    if (!value.isEmpty() && (m_tellFocusedValue || (m_replaying && value != m_valueBefore)))
+    // The step's own change of the editor is told with it, not again when it settles.
+    const bool changedByStep = m_replaying && m_changing && m_changing == QApplication::focusWidget();
+    if (!value.isEmpty() && m_replaying && (changedByStep || value != m_valueBefore))
         m_pending << value;
-    m_tellFocusedValue = m_replaying = false;
+    if (changedByStep) {
+        m_pending << m_changingNote;
+        m_pending.removeAll(QString());
+        m_settle.stop();
+        m_changing = nullptr;
+        m_changingNote.clear();
+    }
+    m_replaying = false;
     if (m_pending.isEmpty())
         return;
     const QString text = spokenForm(m_pending.join(QStringLiteral(". ")));
     m_pending.clear();
     m_notice->setAccessibleName(text);
+    emit announced(text);
     if (!QAccessible::isActive())
         return;
     m_notice->hide();
@@ -230,8 +244,11 @@ void Speech::flush()
 QString Speech::focusedValue()
 {
     QWidget *focus = QApplication::focusWidget();
-    if (auto *date = qobject_cast<QDateTimeEdit *>(focus))
-        return date->text();
+    if (auto *date = qobject_cast<QDateTimeEdit *>(focus)) {
+        const int day = date->date().dayOfWeek();
+        return QStringLiteral("%1 %2 · %3")
+            .arg(date->text(), QLocale(QLocale::Chinese, QLocale::China).dayName(day), QLocale::c().dayName(day));
+    }
     if (auto *combo = qobject_cast<QComboBox *>(focus))
         return combo->currentText();
     return {};
@@ -243,6 +260,60 @@ void Speech::replayed(const QString &text)
         m_valueBefore = focusedValue();
     m_replaying = true;
     say(text);
+}
+
+void Speech::changing(QWidget *editor)
+{
+    if (m_changing != editor) {
+        if (m_settle.isActive())
+            settled();
+        m_changing = editor;
+    }
+    m_settle.start();
+}
+
+void Speech::settled()
+{
+    m_settle.stop();
+    if (m_changing && m_changing->hasFocus()) {
+        say(focusedValue());
+        say(m_changingNote);
+    }
+    m_changing = nullptr;
+    m_changingNote.clear();
+}
+
+void Speech::sayOf(QWidget *editor, const QString &text)
+{
+    if (editor && editor->hasFocus() && (qobject_cast<QDateTimeEdit *>(editor) || qobject_cast<QComboBox *>(editor))) {
+        changing(editor);
+        m_changingNote = text; // only the last state of its message line counts
+    } else {
+        say(text);
+    }
+}
+
+void Speech::corrected(QWidget *editor, const QString &zh, const QString &en)
+{
+    sayOf(editor, QStringLiteral("%1：已改正 · %2: corrected").arg(zh, en));
+}
+
+void Speech::replayedInto(QWidget *editor, const QString &value)
+{
+    // The date or choice with the cursor is told by flush, as after Clear.
+    if (editor->hasFocus() && !focusedValue().isEmpty())
+        return;
+    // A long value by its start, as a screen reader's line would begin.
+    constexpr int START = 40;
+    const QString told = value.isEmpty()         ? QStringLiteral("空 · empty")
+                         : value.size() <= START ? value
+                                                 : value.left(START) + QStringLiteral(" …");
+    say(editor->accessibleName() + QStringLiteral("：") + told);
+}
+
+void Speech::draftRestored()
+{
+    say(QStringLiteral("已恢复草稿 · Draft restored"));
 }
 
 void Speech::undone(const QString &step)
@@ -273,20 +344,16 @@ void Speech::followChoice(QComboBox *combo)
     describe();
     connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this, combo, describe] {
         describe();
-        if (combo->hasFocus()) {
-            m_tellFocusedValue = true;
-            schedule();
-        }
+        if (combo->hasFocus())
+            changing(combo);
     });
 }
 
 void Speech::followDate(QDateTimeEdit *date)
 {
     connect(date, &QDateTimeEdit::dateChanged, this, [this, date] {
-        if (date->hasFocus()) {
-            m_tellFocusedValue = true;
-            schedule();
-        }
+        if (date->hasFocus())
+            changing(date);
     });
 }
 
