@@ -64,6 +64,16 @@ public:
     using QWidget::QWidget;
 };
 
+// What the notice lies in: Orca speaks a notification of a status bar
+// without the word "notification" before it.
+class SpokenNoticeBar : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using QWidget::QWidget;
+};
+
 // The English label is part of the editor's name (through the Chinese label),
 // the message line of its description. Related to the editor they are not
 // "unrelated labels", which Orca reads out on entering a group. The editor is
@@ -107,6 +117,8 @@ private:
 
 QAccessibleInterface *formInterfaces(const QString &className, QObject *object)
 {
+    if (className == QLatin1String("SpokenNoticeBar"))
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::StatusBar);
     if (className == QLatin1String("SpokenNotice"))
         return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Notification);
     if (className == QLatin1String("FieldNote"))
@@ -178,9 +190,11 @@ void Speech::install()
 
 Speech::Speech(QWidget *window)
     : QObject(window)
-    , m_notice(new SpokenNotice(window))
+    , m_notice(new SpokenNotice(new SpokenNoticeBar(window)))
 {
     install();
+    m_notice->parentWidget()->setFixedSize(0, 0);
+    m_notice->parentWidget()->setFocusPolicy(Qt::NoFocus);
     m_notice->setObjectName(QStringLiteral("spokenNotice"));
     m_notice->setFocusPolicy(Qt::NoFocus);
     m_notice->setFixedSize(0, 0);
@@ -344,9 +358,25 @@ void Speech::followChoice(QComboBox *combo)
     describe();
     connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this, combo, describe] {
         describe();
-        if (combo->hasFocus())
+        // A choice made in its list is read as the list closes, which is just before.
+        if (combo->hasFocus() && m_listClosed != combo)
             changing(combo);
     });
+    combo->installEventFilter(this);
+}
+
+bool Speech::eventFilter(QObject *watched, QEvent *event)
+{
+    // The list is the drop-down's one window, made when first needed.
+    if (event->type() == QEvent::ChildPolished) {
+        QObject *child = static_cast<QChildEvent *>(event)->child();
+        if (child->isWidgetType() && static_cast<QWidget *>(child)->isWindow())
+            child->installEventFilter(this);
+    } else if (event->type() == QEvent::Hide && watched->parent() && qobject_cast<QComboBox *>(watched->parent())) {
+        m_listClosed = static_cast<QWidget *>(watched->parent());
+        QTimer::singleShot(0, this, [this] { m_listClosed = nullptr; });
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void Speech::followDate(QDateTimeEdit *date)

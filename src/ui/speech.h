@@ -78,6 +78,9 @@ public:
     /// every change of the date) from taking a screen reader's focus.
     static void install();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 signals:
     /// text went out to be spoken (whether or not a screen reader listens).
     void announced(const QString &text);
@@ -97,8 +100,9 @@ private:
     QStringList m_pending;
     bool m_scheduled = false;
     QTimer m_settle;
-    QPointer<QWidget> m_changing; // the date or choice whose changes run
-    QString m_changingNote;       // said of it at the run's end
-    bool m_replaying = false;     // a change of the whole form is told; its value before:
+    QPointer<QWidget> m_changing;   // the date or choice whose changes run
+    QString m_changingNote;         // said of it at the run's end
+    QPointer<QWidget> m_listClosed; // the drop-down whose list closed in this turn of the event loop
+    bool m_replaying = false;       // a change of the whole form is told; its value before:
     QString m_valueBefore;
 };
