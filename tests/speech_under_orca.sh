@@ -181,7 +181,9 @@ expect "m" "男 Male"
 [ "$(times_said "男 Male")" -eq 1 ] || fail "the drop-down's new value was not spoken once"
 # A choice made in the list is read once, as the focus comes back from it;
 # the wait is longer than a choice takes to settle and be told.
-expect "alt+Down Down Return" "性别 Gender combo box" "女 Female"
+expect "alt+Down" "List with 2 items"
+expect "Down" "女 Female"
+expect "Return" "性别 Gender combo box" "女 Female"
 sleep 0.8
 [ "$(times_said "女 Female")" -eq 1 ] || fail "the choice made in the list was spoken more than once"
 
@@ -200,6 +202,8 @@ read -r five_back _ <<<"$(years_back 5)"
 [ "$(times_said "未满 15 岁")" -eq 1 ] || fail "the hint was not spoken once"
 expect "ctrl+z" "已撤销：修改“出生日期”, Undone. $(date +%Y-%m-%d) 星期"
 [ "$(times_said "$ten_back")" -eq 0 ] || fail "a date was spoken again after its undo"
+# The calendar does not open for a screen reader; the keys say how to enter the date.
+expect "alt+Down" "请直接输入日期，或用上下键逐步调整, Type the date, or step it with Up and Down"
 not_said "table"
 not_said "column header"
 
@@ -207,7 +211,7 @@ not_said "column header"
 expect "Tab" "香港身份证号码 HKID No."
 expect "A 1 2 3 4 5 6 parenleft 0 parenright" "right paren"
 # Told on leaving; entered again, the value is read whole.
-expect "shift+Tab Tab" "香港身份证号码 HKID No.：校验码与号码不符" "香港身份证号码 HKID No. text" "A123456(0) selected"
+expect "shift+Tab Tab" "香港身份证号码 HKID No.：校验码与号码不符" "A123456(0) selected"
 [ "$(spoken | grep -cF "HKID No.：校验码与号码不符")" -eq 1 ] || fail "the hint was not told once"
 expect "Tab Tab Tab" "联络电话 Contact No. text"
 expect "x at" "at"

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -134,6 +135,31 @@ bool fromHiddenWindow(const QAccessibleEvent *event)
     return object && object->isWidgetType() && !static_cast<const QWidget *>(object)->window()->isVisible();
 }
 
+// What widgets of a hidden window say of themselves (a date editor's
+// calendar follows every step of the date) only keeps a screen reader busy
+// while the keys wait for it; their windows' showing and hiding still goes.
+bool unseenChange(const QAccessibleEvent *event)
+{
+    switch (event->type()) {
+    case QAccessible::Focus:
+    case QAccessible::NameChanged:
+    case QAccessible::DescriptionChanged:
+    case QAccessible::ValueChanged:
+    case QAccessible::StateChanged:
+    case QAccessible::Selection:
+    case QAccessible::SelectionAdd:
+    case QAccessible::SelectionRemove:
+    case QAccessible::TextInserted:
+    case QAccessible::TextRemoved:
+    case QAccessible::TextUpdated:
+    case QAccessible::TextCaretMoved:
+    case QAccessible::TextSelectionChanged:
+        return fromHiddenWindow(event);
+    default:
+        return false;
+    }
+}
+
 // Orca reads a spin button's text when its value changes, but Qt gives a date
 // editor no number for its value: Orca took every date for the same value and
 // read only the first change. The date editors tell their new date themselves
@@ -153,7 +179,7 @@ bool unreadDateValue(const QAccessibleEvent *event)
 // took the screen reader's focus at every change of the date.
 void guardFocus(QAccessibleEvent *event)
 {
-    if ((event->type() == QAccessible::Focus && fromHiddenWindow(event)) || unreadDateValue(event))
+    if (unseenChange(event) || unreadDateValue(event))
         return;
     // updateAccessibility has already applied a table's model change to its
     // interface; the bridges do nothing more with it, and a second pass would
@@ -367,6 +393,17 @@ void Speech::followChoice(QComboBox *combo)
 
 bool Speech::eventFilter(QObject *watched, QEvent *event)
 {
+    // The calendar reads a week a row and its opening as a window of its own:
+    // with a screen reader the date is typed or stepped instead.
+    if (event->type() == QEvent::KeyPress && qobject_cast<QDateTimeEdit *>(watched) && QAccessible::isActive()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if ((key->key() == Qt::Key_F4 && modifiers == Qt::NoModifier)
+            || (key->key() == Qt::Key_Down && modifiers == Qt::AltModifier)) {
+            say(QStringLiteral("请直接输入日期，或用上下键逐步调整 · Type the date, or step it with Up and Down"));
+            return true;
+        }
+    }
     // The list is the drop-down's one window, made when first needed.
     if (event->type() == QEvent::ChildPolished) {
         QObject *child = static_cast<QChildEvent *>(event)->child();
@@ -381,6 +418,7 @@ bool Speech::eventFilter(QObject *watched, QEvent *event)
 
 void Speech::followDate(QDateTimeEdit *date)
 {
+    date->installEventFilter(this);
     connect(date, &QDateTimeEdit::dateChanged, this, [this, date] {
         if (date->hasFocus())
             changing(date);

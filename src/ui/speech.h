@@ -67,7 +67,9 @@ public:
     /// with its name, and says a new value when it changes by the keyboard.
     void followChoice(QComboBox *combo);
     /// A date editor says its new date (yyyy-MM-dd and the weekday) when it
-    /// changes under the cursor.
+    /// changes under the cursor. With a screen reader running, the keys that
+    /// open its calendar say how to enter the date instead (follow after
+    /// openCalendarFromKeys).
     void followDate(QDateTimeEdit *date);
     /// How long a date or choice must rest before its value is told: a run of
     /// quicker changes is told once, with the last value.
