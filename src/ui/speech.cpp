@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -262,11 +263,8 @@ void Speech::flush()
     if (!value.isEmpty() && m_replaying && (changedByStep || value != m_valueBefore))
         m_pending << value;
     if (changedByStep) {
-        m_pending << m_changingNote;
-        m_pending.removeAll(QString());
-        m_settle.stop();
-        m_changing = nullptr;
-        m_changingNote.clear();
+        if (const QString note = endRun(); !note.isEmpty())
+            m_pending << note;
     }
     m_replaying = false;
     if (m_pending.isEmpty())
@@ -314,13 +312,19 @@ void Speech::changing(QWidget *editor)
 
 void Speech::settled()
 {
-    m_settle.stop();
-    if (m_changing && m_changing->hasFocus()) {
+    const bool told = m_changing && m_changing->hasFocus();
+    const QString note = endRun();
+    if (told) {
         say(focusedValue());
-        say(m_changingNote);
+        say(note);
     }
+}
+
+QString Speech::endRun()
+{
+    m_settle.stop();
     m_changing = nullptr;
-    m_changingNote.clear();
+    return std::exchange(m_changingNote, QString());
 }
 
 void Speech::sayOf(QWidget *editor, const QString &text)

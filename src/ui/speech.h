@@ -93,6 +93,8 @@ private:
     /// editor's value changed under the cursor.
     void changing(QWidget *editor);
     void settled();
+    /// Ends the run of changes; returns what was to be said of it.
+    QString endRun();
     /// text tells of a change made to the whole form, or about to be made.
     void replayed(const QString &text);
     /// The date or choice with the cursor; empty for other editors.
