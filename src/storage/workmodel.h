@@ -40,7 +40,12 @@ FormRecord recordOf(const FormSnapshot &values);
 ///
 /// A run of typing ends when the field is left, after a pause of about a
 /// second, when typing turns into deleting or back, when the cursor is
-/// moved, and at any other step, undo or redo.
+/// moved, and at any other step, undo or redo. As in a text editor, typing
+/// over a selection starts a step of its own that the typing after it joins,
+/// and an edit that puts in more than one character at once (a paste, a drop,
+/// a phrase from an input method) is a step of its own, so that undo takes
+/// each back whole. A drop-down's or a date's changes in quick succession are
+/// one run.
 ///
 /// Event orders and the answers (tst_workmodel's eventOrders and
 /// draftAtStart, row for row; "draft" is what the draft holds once its wait
@@ -48,7 +53,7 @@ FormRecord recordOf(const FormSnapshot &values);
 ///
 /// | events                                  | closing asks | Import asks | draft            |
 /// |-----------------------------------------|--------------|-------------|------------------|
-/// | nothing, or typing taken back in one run | no           | no          | none             |
+/// | nothing, or a choice taken back         | no           | no          | none             |
 /// | typing                                  | yes          | form        | the typing       |
 /// | typing, typed back in another run       | yes          | no          | the typing       |
 /// | typing, undo (in the field or not)      | yes          | redo        | the typing       |
@@ -171,6 +176,15 @@ public:
     /// Whether a submit may replace the data file without asking.
     DataFileWatch::Change dataFileChange() const { return file.changeSince(dataFile); }
 
+    /// What an undo or redo changed: the fields, in form order, and in the
+    /// first of them the text position where its change ends, where a text
+    /// editor puts the cursor after an undo.
+    struct Change
+    {
+        QStringList keys;
+        int cursor = -1;
+    };
+
     bool canUndo() const { return position > 0; }
     bool canRedo() const { return position < steps.size(); }
     /// The names of the steps undo and redo would take, such as "清空".
@@ -178,12 +192,18 @@ public:
     QString redoText() const { return canRedo() ? steps[position].text : QString(); }
     void undo();
     void redo();
+    /// A change the program makes at the user's word (a suggestion chosen,
+    /// say) as one step named text, apart from any typing around it.
+    void takeStep(const QString &text, const std::function<void()> &change) { replace(text, change); }
 
     /// Writes the draft now if any reachable form holds work, else removes it.
     void syncDraft();
     bool draftPending() const { return draftTimer.isActive(); }
 
 signals:
+    /// An undo or redo has just put change back in the editors; emitted before
+    /// historyChanged, so that the focus can leave a button that goes disabled.
+    void restored(const WorkModel::Change &change);
     /// canUndo, canRedo or their texts may have changed.
     void historyChanged();
     void draftWritten();
@@ -196,7 +216,8 @@ private:
         QString text;
         FormSnapshot before, after;
     };
-    enum class Kind { Typing, Deleting };
+    /// Pasted is an insertion of more than one character: nothing joins it.
+    enum class Kind { Typing, Deleting, Pasted };
     struct Run
     {
         QString key;

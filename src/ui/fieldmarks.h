@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QTimer>
 
 class QBoxLayout;
 class QLabel;
@@ -26,6 +28,10 @@ public:
     static constexpr char MARK_PROPERTY[] = "mark";
     /// The message line's object name; its property "tone" is "", "error" or "hint".
     static constexpr char MESSAGE_NAME[] = "fieldMessage";
+    /// The editor property that marks a field just changed by undo or redo: "" or "changed".
+    static constexpr char CHANGE_PROPERTY[] = "step";
+    /// How long that mark stays.
+    static constexpr int CHANGE_MARK_MS = 1500;
 
     explicit FieldMarks(FieldReader valueOf, QObject *parent = nullptr);
 
@@ -39,6 +45,10 @@ public:
 
     /// Removes every mark, as for a form nobody has yet tried to submit.
     void clearAll();
+
+    /// Marks editor for a moment as the field an undo or redo just changed;
+    /// the mark of the field changed before goes.
+    void markChanged(QWidget *editor);
 
     /// Where the hints learn today's date (QDate::currentDate unless set);
     /// every hint is looked at again.
@@ -74,4 +84,6 @@ private:
     // After a refused submit or export, an empty required field is marked too
     // when it is left.
     bool m_refused = false;
+    QPointer<QWidget> m_changed;
+    QTimer m_changeMark;
 };

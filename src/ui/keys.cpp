@@ -162,3 +162,17 @@ void ignoreHeldKeys(QWidget *box)
     for (QWidget *child : box->findChildren<QWidget *>())
         child->installEventFilter(filter);
 }
+
+void setEnabledKeepingFocus(QWidget *button, bool enabled)
+{
+    if (!enabled && button->hasFocus()) {
+        for (QWidget *w = button->previousInFocusChain(); w && w != button; w = w->previousInFocusChain()) {
+            if (w->window() == button->window() && w->isEnabled() && w->isVisible()
+                && (w->focusPolicy() & Qt::TabFocus)) {
+                w->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
+    }
+    button->setEnabled(enabled);
+}
