@@ -447,6 +447,8 @@ void TestKeyboard::changesComeIntoView_data()
                                                                     << "position";
     QTest::newRow("the undo button pressed for the last step") << "button"
                                                                << "salary";
+    QTest::newRow("the undo button held down with Enter") << "held"
+                                                          << "remarks";
     QTest::newRow("Tab's wrap from the last field") << "wrap"
                                                     << "position";
     QTest::newRow("a click on a half-hidden field") << "click"
@@ -460,41 +462,43 @@ void TestKeyboard::changesComeIntoView()
     QFETCH(QString, how);
     QFETCH(QString, field);
     window->findChild<WorkModel *>()->setTypingPause(100);
-    auto *target = window->findChild<QLineEdit *>(field);
+    auto *target = window->findChild<QWidget *>(field);
+    auto *remarks = window->findChild<QTextEdit *>("remarks");
     QScrollBar *bar = formScrollBar();
     const auto clickInto = [](QWidget *editor) {
         auto *text = qobject_cast<QTextEdit *>(editor);
         QTest::mouseClick(text ? text->viewport() : editor, Qt::LeftButton, {}, QPoint(10, 10));
         QTRY_COMPARE(QApplication::focusWidget(), editor);
     };
+    QPushButton *undo = nullptr;
+    for (QPushButton *b : window->findChildren<QPushButton *>())
+        if (b->text() == QStringLiteral("撤销"))
+            undo = b;
     if (how == "undo") {
         QTest::keyClicks(target, "Clerk");
         bar->setValue(bar->maximum());
-        auto *remarks = window->findChild<QTextEdit *>("remarks");
         QVERIFY(inView(remarks) && !inView(target));
         clickInto(remarks);
         QTest::keyClicks(remarks, "note");
         QTest::keySequence(remarks, QKeySequence::Undo);
         QCOMPARE(QApplication::focusWidget(), remarks);
         QTest::keySequence(remarks, QKeySequence::Undo);
-        QCOMPARE(target->text(), QString());
+        QCOMPARE(window->_get(field), QString());
         QCOMPARE(target->property(FieldMarks::CHANGE_PROPERTY).toByteArray(), QByteArray("changed"));
         QCOMPARE(remarks->property(FieldMarks::CHANGE_PROPERTY).toByteArray(), QByteArray());
-    } else if (how == "button") {
+    } else if (how == "button" || how == "held") {
         target->setFocus();
         QTest::keyClicks(target, "25000");
-        QPushButton *undo = nullptr;
-        for (QPushButton *b : window->findChildren<QPushButton *>())
-            if (b->text() == QStringLiteral("撤销"))
-                undo = b;
         undo->setFocus(Qt::TabFocusReason);
-        bar->setValue(bar->maximum());
-        QTest::keyClick(undo, Qt::Key_Space);
-        QCOMPARE(target->text(), QString());
+        bar->setValue(how == "held" ? 0 : bar->maximum());
+        if (how == "held")
+            holdKey(window->windowHandle(), Qt::Key_Return, Qt::NoModifier, 5);
+        else
+            QTest::keyClick(undo, Qt::Key_Space);
+        QCOMPARE(window->_get(field), QString());
         QVERIFY(!undo->isEnabled());
     } else if (how == "wrap") {
         bar->setValue(bar->maximum());
-        auto *remarks = window->findChild<QTextEdit *>("remarks");
         clickInto(remarks);
         for (int i = 0; i < 20 && QApplication::focusWidget() != target; ++i)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -508,8 +512,9 @@ void TestKeyboard::changesComeIntoView()
     }
     QCOMPARE(QApplication::focusWidget(), target);
     QTRY_VERIFY(inView(target));
+    const QString before = window->_get(field);
     QTest::keyClicks(QApplication::focusWidget(), "9");
-    QVERIFY2(target->text().endsWith('9'), qPrintable(target->text()));
+    QCOMPARE(window->_get(field), before + "9");
     if (how == "undo")
         QTRY_COMPARE_WITH_TIMEOUT(target->property(FieldMarks::CHANGE_PROPERTY).toByteArray(), QByteArray(),
                                   2 * FieldMarks::CHANGE_MARK_MS);

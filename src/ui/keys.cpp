@@ -150,9 +150,44 @@ void openCalendarFromKeys(QDateTimeEdit *edit)
     new CalendarKeys(edit);
 }
 
+class HeldKeyGuard : public QObject
+{
+public:
+    static constexpr char NAME[] = "heldKeyGuard";
+
+    explicit HeldKeyGuard(QWidget *widget)
+        : QObject(widget)
+    {
+        // Found by name: without Q_OBJECT, findChild would take any child for one.
+        setObjectName(QLatin1String(NAME));
+        widget->installEventFilter(this);
+    }
+
+    bool armed = true;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (!armed || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
+            return false;
+        if (static_cast<QKeyEvent *>(event)->isAutoRepeat())
+            return true;
+        armed = false;
+        return false;
+    }
+};
+
 void pressOnEnter(QAbstractButton *button)
 {
     new EnterPresses(button);
+}
+
+void ignoreHeldKeyIn(QWidget *widget)
+{
+    if (QObject *guard = widget->findChild<QObject *>(QLatin1String(HeldKeyGuard::NAME), Qt::FindDirectChildrenOnly))
+        static_cast<HeldKeyGuard *>(guard)->armed = true;
+    else
+        new HeldKeyGuard(widget);
 }
 
 void ignoreHeldKeys(QWidget *box)

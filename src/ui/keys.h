@@ -23,3 +23,9 @@ void ignoreHeldKeys(QWidget *box);
 /// does: after 撤销 that would be 重做, whose press takes the step back, or
 /// the form's first field.
 void setEnabledKeepingFocus(QWidget *button, bool enabled);
+
+/// The repeats of a key held down when widget got the focus do nothing in
+/// it: Enter held on 撤销 presses it once, and the field it sends the focus
+/// to takes no line breaks from the repeats. The first key pressed or let go
+/// anew ends this.
+void ignoreHeldKeyIn(QWidget *widget);

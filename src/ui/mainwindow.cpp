@@ -276,6 +276,7 @@ void MainWindow::showChange(const QStringList &keys, int cursor)
     if (!editor)
         return;
     editor->setFocus(Qt::OtherFocusReason);
+    ignoreHeldKeyIn(editor);
     if (auto *line = qobject_cast<QLineEdit *>(editor)) {
         line->setCursorPosition(cursor);
     } else if (auto *text = qobject_cast<QTextEdit *>(editor)) {
