@@ -48,6 +48,7 @@ private slots:
     void undoWalksRunsOfTyping();
     void changesComeIntoView_data();
     void changesComeIntoView();
+    void aButtonGoneDisabledHandsTheFocusBack();
 
 private:
     QList<QWidget *> walk(Qt::Key key, Qt::KeyboardModifiers modifiers, int stops);
@@ -518,6 +519,25 @@ void TestKeyboard::changesComeIntoView()
     if (how == "undo")
         QTRY_COMPARE_WITH_TIMEOUT(target->property(FieldMarks::CHANGE_PROPERTY).toByteArray(), QByteArray(),
                                   2 * FieldMarks::CHANGE_MARK_MS);
+}
+
+// A submit from the keyboard while 撤销 has the focus ends the steps: the
+// focus goes back to the button before it, not on to the form's first field.
+void TestKeyboard::aButtonGoneDisabledHandsTheFocusBack()
+{
+    QVERIFY(QFile::copy(QStringLiteral(HK_TEST_DATA_DIR "/filled_form.json"), window->DATA_FILE));
+    window->_load();
+    QTest::keyClicks(window->findChild<QLineEdit *>("salary"), "0");
+    QHash<QString, QPushButton *> buttons;
+    for (QPushButton *b : window->findChildren<QPushButton *>())
+        buttons.insert(b->text(), b);
+    QPushButton *undo = buttons.value(QStringLiteral("撤销"));
+    QVERIFY(undo->isEnabled());
+    undo->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(undo, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(titles, QStringList{QStringLiteral("已提交")});
+    QVERIFY(!undo->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), buttons.value(QStringLiteral("打印")));
 }
 
 QTEST_MAIN(TestKeyboard)

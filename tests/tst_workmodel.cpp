@@ -116,7 +116,7 @@ QString TestWorkModel::member(const QString &path, const QString &key) const
 }
 
 // "name_en=A" a hand edit that leaves the cursor at the end (a drop-down or
-// a date has none), "move=name_en"
+// a date has none), "step:name_en=B" a change the program makes for the user, "move=name_en"
 // the cursor moved in it, "leave" the focus leaves the field, "pause" a pause
 // in the typing, "sync" the draft's wait has passed, "elsewhere=B" another
 // program writes the file; "import" and "clear" answer yes to any question
@@ -128,6 +128,9 @@ void TestWorkModel::run(const QString &event)
         writeFile(arg);
     } else if (event.startsWith("move=")) {
         model->cursorMoved(arg, 0);
+    } else if (event.startsWith("step:")) {
+        const QString key = event.section('=', 0, 0).mid(5);
+        model->takeStep(QStringLiteral("拼写"), [&] { form[key] = arg; });
     } else if (event.contains('=')) {
         const QString key = event.section('=', 0, 0);
         form[key] = arg;
@@ -216,6 +219,7 @@ void TestWorkModel::eventOrders_data()
     row("typing over a selection undone at once",  "name_en=FiledX name_en=S name_en=Se undo", "FiledX", true, "redo", true, "Filed", "-", "-");
     row("a paste is a step of its own",            "name_en=FiledC name_en=FiledCTaiMan undo", "FiledC", true, "redo", true, "Filed", "-", "-");
     row("typing after a paste is one of its own",  "name_en=FiledTaiMan name_en=FiledTaiManx undo", "FiledTaiMan", true, "redo", true, "Filed", "-", "-");
+    row("a step taken for the user ends the run",  "name_en=FiledA step:name_en=FiledB undo", "FiledA", true, "redo", true, "Filed", "-", "-");
     row("a moved cursor ends the run",             "name_en=FiledA move=name_en name_en=FiledAB undo", "FiledA", true, "redo", true, "Filed", "-", "-");
     row("leaving ends the run",                    "name_en=FiledA leave name_en=FiledAB undo", "FiledA", true, "redo", true, "Filed", "-", "-");
     row("changed elsewhere",                       "elsewhere=B",                       "Filed", false, "-",    false, "B",     "-", "-");
