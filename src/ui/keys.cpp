@@ -150,6 +150,8 @@ void openCalendarFromKeys(QDateTimeEdit *edit)
     new CalendarKeys(edit);
 }
 
+namespace {
+
 class HeldKeyGuard : public QObject
 {
 public:
@@ -176,6 +178,8 @@ protected:
         return false;
     }
 };
+
+} // namespace
 
 void pressOnEnter(QAbstractButton *button)
 {
