@@ -387,6 +387,9 @@ void TestKeyboard::undoWalksRunsOfTyping_data()
     QTest::newRow("a text box, left and come back") << "remarks"
                                                     << "one>two"
                                                     << "onetwo" << QStringList{"one", ""};
+    QTest::newRow("a text box, typed over a selection") << "remarks"
+                                                        << "first|*second"
+                                                        << "second" << QStringList{"first", ""};
     QTest::newRow("a paste into a text box keeps its lines") << "remarks"
                                                              << "one|@"
                                                              << "one\n12/F\n\n Tower 1" << QStringList{"one", ""};
