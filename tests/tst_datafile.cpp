@@ -462,10 +462,14 @@ void TestDataFile::readFailures_data()
                                   << "" << notAFile;
     QTest::newRow("a named pipe with a writer") << "written pipe.json"
                                                 << "" << notAFile;
+    // A link is not followed, wherever it points.
+    const QString link = u8("这是一个链接，不是普通文件");
     QTest::newRow("a link to an endless device") << "zero.json"
-                                                 << "" << notAFile;
+                                                 << "" << link;
     QTest::newRow("a link to nothing") << "dangling.json"
-                                       << "" << u8("文件或文件夹不存在（") + systemReason(ENOENT);
+                                       << "" << link;
+    QTest::newRow("a link to a data file") << "linked.json"
+                                           << "" << link;
     QTest::newRow("one byte over the size limit") << "large.json"
                                                   << "" << tooLarge;
     // The file is small when it is looked at and grows past the limit before it is read.
@@ -493,12 +497,13 @@ void TestDataFile::readFailures()
     QCOMPARE(mkfifo(QFile::encodeName(dir->filePath("written pipe.json")).constData(), 0600), 0);
     QVERIFY(QFile::link("/dev/zero", dir->filePath("zero.json")));
     QVERIFY(QFile::link(dir->filePath("nowhere.json"), dir->filePath("dangling.json")));
+    QVERIFY(QFile::link(dir->filePath("small.json"), dir->filePath("linked.json")));
     // Read and write: a writer that is there without waiting for a reader.
     const int writer = open(QFile::encodeName(dir->filePath("written pipe.json")).constData(), O_RDWR);
     QVERIFY(writer >= 0);
     const auto closeWriter = qScopeGuard([writer] { close(writer); });
 #else
-    if (name.contains("pipe") || name == "zero.json" || name == "dangling.json")
+    if (name.contains("pipe") || name == "zero.json" || name == "dangling.json" || name == "linked.json")
         QSKIP("named pipes, /dev/zero and symbolic links are Unix things");
 #endif
     QFile large(dir->filePath("large.json"));
@@ -690,12 +695,12 @@ void TestDataFile::troubledDisk_data()
     QTest::addColumn<QString>("trouble");
     QTest::addColumn<int>("size");
     QTest::addColumn<QString>("reason");
-    // Sizes either side of QSaveFile's 16 KB buffer: were the file written
-    // buffered, the small record would reach the disk only in flush().
+    // Sizes either side of a 16 KB buffer: were the file written buffered,
+    // the small record would reach the disk only in flush().
     QTest::newRow("full disk, small record") << "full" << 200 << systemReason(ENOSPC);
     QTest::newRow("full disk, record larger than the disk") << "full" << 256 * 1024 << systemReason(ENOSPC);
-    // QSaveFile checks the old file before it writes anything.
-    QTest::newRow("read-only file system") << "read-only" << 200 << "is not writable";
+    // The old file is looked at before anything is written.
+    QTest::newRow("read-only file system") << "read-only" << 200 << systemReason(EROFS);
     // The same two ways of failing without root: a file may grow to 100 bytes only.
     QTest::newRow("file size limit, small record") << "size limit" << 200 << systemReason(EFBIG);
     QTest::newRow("file size limit, large record") << "size limit" << 256 * 1024 << systemReason(EFBIG);
