@@ -9,8 +9,10 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -65,6 +67,8 @@ private slots:
     void troubledDisk();
     void failingDisk_data();
     void failingDisk();
+    void linkSwappedInDuringDrafts();
+    void otherThreadsKeepTheirMode();
 
 private:
     QScopedPointer<QTemporaryDir> dir;
@@ -815,6 +819,97 @@ void TestDataFile::failingDisk()
     Q_UNUSED(reason);
     Q_UNUSED(folderNotWritable);
     QSKIP("the fault shim needs LD_PRELOAD, which only Linux has here");
+#endif
+}
+
+// Another program puts a link at the draft's place and takes it away again
+// while drafts are written: a check before the write cannot see what comes
+// after it, so only a rename that replaces the link keeps the form inside the folder.
+void TestDataFile::linkSwappedInDuringDrafts()
+{
+#ifdef Q_OS_UNIX
+    QTemporaryDir elsewhere;
+    const QString kept = elsewhere.filePath("kept.json");
+    QVERIFY(writeFile(kept, "outside"));
+    const QString draft = dir->filePath("hk_app_data.draft.json");
+    const QByteArray planted = QFile::encodeName(dir->filePath("planted"));
+    const QByteArray draftName = QFile::encodeName(draft);
+    std::atomic<bool> done{false};
+    std::atomic<int> swaps{0};
+    QScopedPointer<QThread> swapper(QThread::create([&] {
+        const QByteArray targets[] = {QFile::encodeName(kept), QFile::encodeName(elsewhere.filePath("new.json"))};
+        for (int i = 0; !done; ++i) {
+            // Atomic swaps: the link takes the draft's place, then goes.
+            unlink(planted.constData());
+            if (symlink(targets[i % 2].constData(), planted.constData()) == 0
+                && rename(planted.constData(), draftName.constData()) == 0)
+                ++swaps;
+            if (i % 3 == 0)
+                unlink(draftName.constData());
+        }
+    }));
+    swapper->start();
+    {
+        DraftWriter writer;
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < 3000 && clock.elapsed() < 8000; ++i) {
+            writer.write(draft, QByteArray(R"({"remarks": ")") + QByteArray::number(i) + "\"}");
+            if (i % 50 == 0)
+                writer.finish();
+        }
+        writer.finish();
+    }
+    done = true;
+    swapper->wait();
+    QVERIFY2(swaps > 100, qPrintable(QString::number(swaps)));
+    QCOMPARE(contents(kept), QByteArray("outside"));
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList("kept.json"));
+#else
+    QSKIP("links planted by another program are tried on Unix");
+#endif
+}
+
+// The mode of a new file is given to its open call: the process's umask,
+// shared by every thread, is never narrowed for a save.
+void TestDataFile::otherThreadsKeepTheirMode()
+{
+#ifdef Q_OS_UNIX
+    const mode_t mask = umask(022);
+    const auto restore = qScopeGuard([mask] { umask(mask); });
+    QTemporaryDir other;
+    std::atomic<bool> done{false};
+    QStringList narrowed;
+    int made = 0;
+    QScopedPointer<QThread> maker(QThread::create([&] {
+        for (; !done; ++made) {
+            const QByteArray path = QFile::encodeName(other.filePath(QString::number(made % 100)));
+            unlink(path.constData());
+            const int fd = open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            struct stat info;
+            if (fd >= 0 && fstat(fd, &info) == 0 && (info.st_mode & 0777) != 0644)
+                narrowed << QString::number(info.st_mode & 0777, 8);
+            if (fd >= 0)
+                close(fd);
+        }
+    }));
+    maker->start();
+    QElapsedTimer clock;
+    clock.start();
+    QString error;
+    for (int i = 0; i < 2000 && clock.elapsed() < 5000; ++i)
+        QVERIFY2(writeDataFile(dir->filePath("data.json"), "{\n}", &error), qPrintable(error));
+    done = true;
+    maker->wait();
+    QVERIFY2(made > 100, qPrintable(QString::number(made)));
+    QVERIFY2(
+        narrowed.isEmpty(),
+        qPrintable(QString("%1 of %2 files: %3").arg(narrowed.size()).arg(made).arg(narrowed.mid(0, 5).join(' '))));
+    QCOMPARE(QFileInfo(dir->filePath("data.json")).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+             QFile::Permissions());
+#else
+    QSKIP("the umask is a Unix thing");
 #endif
 }
 
