@@ -197,8 +197,6 @@ private:
     bool ready = false;
 };
 
-void syncFolderOf(const QString &) {}
-
 #else
 
 PathKind kindOf(mode_t mode)
@@ -297,7 +295,7 @@ bool AtomicFile::open(OpenMode mode)
     OwnerOnly ownerOnly;
     for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
         const QString temporary = temporaryNameFor(m_target);
-        m_handle = CreateFileW(nativeName(temporary).c_str(), GENERIC_WRITE | DELETE, 0, ownerOnly.get(), CREATE_NEW,
+        m_handle = CreateFileW(nativeName(temporary).c_str(), GENERIC_WRITE, 0, ownerOnly.get(), CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
         if (m_handle != INVALID_HANDLE_VALUE) {
             m_temporary = temporary;
