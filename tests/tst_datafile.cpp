@@ -1,3 +1,4 @@
+#include "diskfile.h"
 #include "faultshim.h"
 #include "filesizelimit.h"
 #include "randomtext.h"
@@ -67,6 +68,8 @@ private slots:
     void troubledDisk();
     void failingDisk_data();
     void failingDisk();
+    void setAsideNeverReplaces_data();
+    void setAsideNeverReplaces();
     void linkSwappedInDuringDrafts();
     void otherThreadsKeepTheirMode();
 
@@ -820,6 +823,45 @@ void TestDataFile::failingDisk()
     Q_UNUSED(folderNotWritable);
     QSKIP("the fault shim needs LD_PRELOAD, which only Linux has here");
 #endif
+}
+
+void TestDataFile::setAsideNeverReplaces_data()
+{
+    QTest::addColumn<QString>("there"); // what has the name already
+    QTest::newRow("nothing") << "";
+    QTest::newRow("a file") << "file";
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("a link to nothing") << "dangling";
+}
+
+void TestDataFile::setAsideNeverReplaces()
+{
+    QFETCH(QString, there);
+    const QString from = dir->filePath("hk_app_data.draft.json");
+    const QString to = dir->filePath("hk_app_data.draft-20270101-120000.json");
+    QVERIFY(writeFile(from, "draft"));
+    if (there == "file") {
+        QVERIFY(writeFile(to, "older"));
+    } else if (there == "folder") {
+        QVERIFY(QDir(dir->path()).mkdir(QFileInfo(to).fileName()));
+    } else if (there == "dangling") {
+#ifdef Q_OS_WIN
+        QSKIP("Qt makes a shortcut file of a link on Windows, not a symbolic link");
+#endif
+        QVERIFY(QFile::link(dir->filePath("elsewhere.json"), to));
+    }
+    QString reason;
+    bool taken = false;
+    const bool moved = renameWithoutReplacing(from, to, &reason, &taken);
+    QCOMPARE(moved, there.isEmpty());
+    QCOMPARE(taken, !there.isEmpty());
+    QCOMPARE(contents(there.isEmpty() ? to : from), QByteArray("draft"));
+    if (there == "file")
+        QCOMPARE(contents(to), QByteArray("older"));
+    if (there == "dangling") {
+        QCOMPARE(pathKind(to), PathKind::Link);
+        QVERIFY(!QFileInfo::exists(dir->filePath("elsewhere.json")));
+    }
 }
 
 // Another program puts a link at the draft's place and takes it away again
