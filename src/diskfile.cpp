@@ -436,14 +436,15 @@ bool AtomicFile::open(OpenMode mode)
     }
     struct stat existing;
     if (fstatat(m_folder, name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (S_ISDIR(existing.st_mode)) {
+        const PathKind kind = kindOf(existing.st_mode);
+        if (kind == PathKind::Folder) {
             discard();
             setErrorString(folderAtTargetText());
             return false;
         }
         // A file the user made read-only stays, though the folder would let
         // a rename replace it; on a read-only disk the folder refuses.
-        if (S_ISREG(existing.st_mode) && faccessat(m_folder, name.constData(), W_OK, AT_EACCESS) != 0) {
+        if (kind == PathKind::File && faccessat(m_folder, name.constData(), W_OK, AT_EACCESS) != 0) {
             const int code = errno;
             m_folderRefused = code == EROFS || faccessat(m_folder, ".", W_OK | X_OK, AT_EACCESS) != 0;
             if (code == EROFS) {

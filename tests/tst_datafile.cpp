@@ -19,6 +19,10 @@
 
 #ifdef Q_OS_WIN
 #include <windows.h>
+
+// After windows.h, which they build on.
+#include <aclapi.h>
+#include <sddl.h>
 #endif
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -111,6 +115,42 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
+
+#ifdef Q_OS_WIN
+// The accounts other than this user's that path's access list lets in.
+QStringList othersAllowed(const QString &path)
+{
+    PACL list = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(QDir::toNativeSeparators(path).toStdWString().c_str(), SE_FILE_OBJECT,
+                              DACL_SECURITY_INFORMATION, nullptr, nullptr, &list, nullptr, &descriptor)
+        != ERROR_SUCCESS)
+        return {"no access list could be read"};
+    HANDLE token = nullptr;
+    OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    QByteArray user(int(size), '\0');
+    GetTokenInformation(token, TokenUser, user.data(), size, &size);
+    CloseHandle(token);
+    const PSID me = reinterpret_cast<TOKEN_USER *>(user.data())->User.Sid;
+    QStringList others;
+    for (DWORD i = 0; list && i < list->AceCount; ++i) {
+        ACCESS_ALLOWED_ACE *entry = nullptr;
+        if (!GetAce(list, i, reinterpret_cast<void **>(&entry)) || entry->Header.AceType != ACCESS_ALLOWED_ACE_TYPE)
+            continue;
+        const PSID sid = &entry->SidStart;
+        if (EqualSid(sid, me))
+            continue;
+        LPWSTR text = nullptr;
+        ConvertSidToStringSidW(sid, &text);
+        others << QString::fromWCharArray(text ? text : L"?");
+        LocalFree(text);
+    }
+    LocalFree(descriptor);
+    return others;
+}
+#endif
 
 // The description names the file and gives the reason after the colon.
 bool describesFailureOf(const QString &error, const QString &path, const QString &reason)
@@ -592,8 +632,11 @@ void TestDataFile::writeIsOwnerOnly()
         reportToParent(error);
         return;
     }
-#ifndef Q_OS_UNIX
-    QSKIP("file permissions are checked on Unix only");
+#ifdef Q_OS_WIN
+    QString error;
+    QVERIFY2(writeDataFile(dir->filePath("data.json"), "{\n}", &error), qPrintable(error));
+    QCOMPARE(othersAllowed(dir->filePath("data.json")), QStringList());
+    return;
 #endif
     const QString path = dir->filePath("data.json");
     const auto everyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
@@ -895,12 +938,12 @@ void TestDataFile::linkSwappedInDuringDrafts()
         DraftWriter writer;
         QElapsedTimer clock;
         clock.start();
-        for (int i = 0; i < 3000 && clock.elapsed() < 8000; ++i) {
+        // Until both have done enough, on a loaded machine too.
+        for (int i = 0; (i < 2000 || swaps < 2000) && clock.elapsed() < 10000; ++i) {
             writer.write(draft, QByteArray(R"({"remarks": ")") + QByteArray::number(i) + "\"}");
-            if (i % 50 == 0)
-                writer.finish();
+            // One write at a time: a waiting job would give way to the next.
+            writer.finish();
         }
-        writer.finish();
     }
     done = true;
     swapper->wait();
