@@ -633,8 +633,8 @@ void TestDataFile::writeIsOwnerOnly()
         return;
     }
 #ifdef Q_OS_WIN
-    QString error;
-    QVERIFY2(writeDataFile(dir->filePath("data.json"), "{\n}", &error), qPrintable(error));
+    QString why;
+    QVERIFY2(writeDataFile(dir->filePath("data.json"), "{\n}", &why), qPrintable(why));
     QCOMPARE(othersAllowed(dir->filePath("data.json")), QStringList());
     return;
 #endif
