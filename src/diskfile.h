@@ -9,8 +9,8 @@ class QFile;
 /// What lies at a path, a link not followed; or, for an open handle, what was opened.
 enum class PathKind { Missing, File, Link, Folder, Other };
 
-/// What lies at path itself. The one check of its kind: the reader, the
-/// saver and the callers that leave links and pipes alone all ask it.
+/// What lies at path itself. The one check of its kind: openToRead() and
+/// AtomicFile sort what they find, through their handles, the same way.
 PathKind pathKind(const QString &path);
 
 /// The one way this program writes a file: the data file, the draft and the
@@ -94,8 +94,8 @@ QString saveFile(const QString &path, const QByteArray &bytes, bool *folderRefus
 /// renameat2(RENAME_NOREPLACE); where the file system lacks it (NFS, some
 /// FUSE), link(2), which refuses an existing name as well and follows no
 /// link at from, then unlink(2) of from. Windows: MoveFileExW without
-/// MOVEFILE_REPLACE_EXISTING. The folder is synced after it. False with the
-/// system's words in *reason; *taken tells that the name was in use.
+/// MOVEFILE_REPLACE_EXISTING. On Linux the folder is synced after it. False
+/// with the system's words in *reason; *taken tells that the name was in use.
 bool renameWithoutReplacing(const QString &from, const QString &to, QString *reason, bool *taken);
 
 /// Opens path for reading without following a link at it (Linux: O_NOFOLLOW;
