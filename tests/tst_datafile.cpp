@@ -117,7 +117,7 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 }
 
 #ifdef Q_OS_WIN
-// The accounts other than this user's that path's access list lets in.
+// The accounts other than this user's and the system's that path's access list lets in.
 QStringList othersAllowed(const QString &path)
 {
     PACL list = nullptr;
@@ -144,8 +144,11 @@ QStringList othersAllowed(const QString &path)
             continue;
         LPWSTR text = nullptr;
         ConvertSidToStringSidW(sid, &text);
-        others << QString::fromWCharArray(text ? text : L"?");
+        const QString name = QString::fromWCharArray(text ? text : L"?");
         LocalFree(text);
+        // Wine, which keeps no access lists, shows one made from the mode, with LocalSystem in it.
+        if (name != "S-1-5-18")
+            others << name;
     }
     LocalFree(descriptor);
     return others;
@@ -635,7 +638,8 @@ void TestDataFile::writeIsOwnerOnly()
 #ifdef Q_OS_WIN
     QString why;
     QVERIFY2(writeDataFile(dir->filePath("data.json"), "{\n}", &why), qPrintable(why));
-    QCOMPARE(othersAllowed(dir->filePath("data.json")), QStringList());
+    const QStringList others = othersAllowed(dir->filePath("data.json"));
+    QVERIFY2(others.isEmpty(), qPrintable(others.join(' ')));
     return;
 #endif
     const QString path = dir->filePath("data.json");
