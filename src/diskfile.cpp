@@ -93,11 +93,28 @@ QString withSystemWords(const QString &chinese, const QString &systemText)
     return chinese + QStringLiteral("（") + systemText + QStringLiteral("）");
 }
 
+// The words QSaveFile used for a target it will not replace, kept so that
+// the reasons read as before, in Qt's language of the moment.
+QString folderAtTargetText()
+{
+    return QCoreApplication::translate("QSaveFile", "Filename refers to a directory");
+}
+
+QString readOnlyTargetSentence()
+{
+    return QCoreApplication::translate("QSaveFile", "Existing file %1 is not writable");
+}
+
+QString readOnlyTargetText(const QString &target)
+{
+    return readOnlyTargetSentence().arg(target);
+}
+
 // The sentence for a file that may not be replaced quotes the path with
-// forward slashes, in Qt's language of the moment.
+// forward slashes.
 QString qtReadOnlyFileText(const QString &systemText)
 {
-    const QString sentence = QCoreApplication::translate("QSaveFile", "Existing file %1 is not writable");
+    const QString sentence = readOnlyTargetSentence();
     const int hole = sentence.indexOf(QLatin1String("%1"));
     if (hole < 0)
         return {};
@@ -119,18 +136,6 @@ QString temporaryNameFor(const QString &name)
     for (QChar &c : suffix)
         c = QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
     return name + QLatin1Char('.') + suffix;
-}
-
-// The words QSaveFile used for a target it will not replace, kept so that
-// the reasons read as before and fileErrorText() knows them.
-QString folderAtTargetText()
-{
-    return QCoreApplication::translate("QSaveFile", "Filename refers to a directory");
-}
-
-QString readOnlyTargetText(const QString &target)
-{
-    return QCoreApplication::translate("QSaveFile", "Existing file %1 is not writable").arg(target);
 }
 
 constexpr int NAME_ATTEMPTS = 100;
@@ -592,7 +597,7 @@ QString fileErrorText(const QString &systemText)
 {
     if (const KnownReason *known = knownReason(systemText))
         return withSystemWords(QString::fromUtf8(known->chinese), systemText);
-    if (systemText == QCoreApplication::translate("QSaveFile", "Filename refers to a directory"))
+    if (systemText == folderAtTargetText())
         return withSystemWords(QStringLiteral("这个名字已被一个文件夹占用"), systemText);
     const QString readOnly = qtReadOnlyFileText(systemText);
     return readOnly.isEmpty() ? systemText : readOnly;
