@@ -1,3 +1,4 @@
+#include "diskfile.h"
 #include "faultshim.h"
 #include "randomtext.h"
 #include "storage/datafile.h"
@@ -240,7 +241,9 @@ void TestSubmitImport::importWithoutFileSaysSo()
     QCOMPARE(asked, QStringList());
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown[1].title, QStringLiteral("已提交"));
-    QVERIFY(QFileInfo(dangling ? dir->filePath("elsewhere.json") : window->DATA_FILE).isFile());
+    // The link is replaced; nothing is made where it pointed.
+    QCOMPARE(pathKind(window->DATA_FILE), PathKind::File);
+    QVERIFY(!QFileInfo::exists(dir->filePath("elsewhere.json")));
 }
 
 void TestSubmitImport::handEditedFile_data()

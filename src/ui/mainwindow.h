@@ -11,7 +11,6 @@
 
 class FieldMarks;
 class QLabel;
-class PdfDocument;
 class Speech;
 class WorkModel;
 
@@ -38,10 +37,6 @@ public:
     void _export_pdf();
     /// Shows a print preview of the pages the export would write, to print from.
     void _print();
-
-    /// Lays text out as wrapped lines on c from baseline y; returns the baseline below the last line.
-    static double _draw_wrapped(PdfDocument &c, const QString &text, double x, double y, double max_w,
-                                double size = 10);
 
     /// The session ends (log-off, shutdown): asks as closing does when
     /// allowsInteraction grants it, else keeps the draft for the next start.
