@@ -499,7 +499,10 @@ void TestSubmitImport::randomValuesSurvive()
                 value = f.opts.at(pick.bounded(f.opts.size()));
                 break;
             case FieldKind::Date:
-                value = QDate(1900, 1, 1).addDays(pick.bounded(73000)).toString("yyyy-MM-dd");
+                // Births an adult's, so that no submit stops to ask about one.
+                value = f.key == QLatin1String("dob")
+                            ? QDate::currentDate().addYears(-16).addDays(-pick.bounded(30000)).toString("yyyy-MM-dd")
+                            : QDate(1900, 1, 1).addDays(pick.bounded(73000)).toString("yyyy-MM-dd");
                 break;
             }
             window->_set(f.key, value);

@@ -148,6 +148,7 @@ void TestWindowExport::fillRequired()
     window->_set("hkid", "A123456(3)");
     window->_set("phone", "91234567");
     window->_set("email", "a@b.hk");
+    window->_set("dob", "1990-02-28");
 }
 
 void TestWindowExport::fillEveryField()
@@ -266,8 +267,10 @@ void TestWindowExport::nameWithoutSuffixGetsPdf()
     window->_export_pdf();
 
     if (existing)
-        QCOMPARE(questions, QStringList({QStringLiteral("导出 PDF"), QStringLiteral("“cv.pdf”已存在。要替换它吗？"),
-                                         QStringLiteral("替换"), QStringLiteral("取消")}));
+        QCOMPARE(questions,
+                 QStringList({QStringLiteral("导出 PDF"),
+                              QStringLiteral("“cv.pdf”已存在。要替换它吗？\n“cv.pdf” exists already. Replace it?"),
+                              QStringLiteral("替换"), QStringLiteral("取消")}));
     else
         QVERIFY(questions.isEmpty());
     QFile pdf(target);
