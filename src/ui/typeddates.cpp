@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPair>
 #include <QSignalBlocker>
+#include <QValidator>
 
 #include <algorithm>
 
@@ -79,7 +80,7 @@ private:
             return true;
         }
         if (plain && key->key() == Qt::Key_Escape) {
-            m_typing = false;
+            end();
             showDate();
             return true;
         }
@@ -92,6 +93,10 @@ private:
     void begin()
     {
         m_typing = true;
+        // The editor's validator would read every keystroke as a date of its
+        // own and rewrite the text ("1985-02-3" as "1985-02-03").
+        m_validator = m_line->validator();
+        m_line->setValidator(nullptr);
         m_typed.clear();
         m_shown = m_line->text();
         m_part = {};
@@ -133,18 +138,24 @@ private:
 
     void show()
     {
-        // Past the editor's own parser, which would read every keystroke as a date of its own.
+        // Nor is the editor told of it: it would take the text for its date.
         const QSignalBlocker blocker(m_line);
         m_line->setText(text());
         if (inPart())
             m_line->setCursorPosition(m_part.first + m_typed.size());
     }
 
+    void end()
+    {
+        m_typing = false;
+        m_line->setValidator(m_validator);
+    }
+
     void finish()
     {
         if (!m_typing)
             return;
-        m_typing = false;
+        end();
         const QString typed = text();
         if (typed == m_shown) {
             showDate();
@@ -178,6 +189,7 @@ private:
     std::function<void(const QString &)> m_told;
     bool m_typing = false;
     QString m_typed;
+    const QValidator *m_validator = nullptr;
     QString m_shown;        // the date as shown when typing began
     QPair<int, int> m_part; // the one part selected then, start and length
 };
