@@ -71,6 +71,7 @@ private slots:
     void failedExportIsReported();
     void fontTroubleBeforeTheDialog_data();
     void fontTroubleBeforeTheDialog();
+    void unlikelyBirthAskedOnce();
 
 private:
     void fillRequired();
@@ -138,6 +139,32 @@ void TestWindowExport::cleanup()
     if (fontReplaced)
         registerPdfFont(pdfFontFiles());
     fontReplaced = false;
+}
+
+// Today's date of birth, as a new form has it: asked before the dialog, going
+// back by default; once let stand, not asked again for that date.
+void TestWindowExport::unlikelyBirthAskedOnce()
+{
+    fillRequired();
+    const QString today = QDate::currentDate().toString(DATE_FORMAT);
+    window->_set("dob", today);
+    askAnswer = 0;
+    window->_export_pdf();
+    QCOMPARE(questions.value(0), QStringLiteral("请核对出生日期"));
+    QVERIFY2(questions.value(1).contains(today), qPrintable(questions.value(1)));
+    QCOMPARE(questions.mid(2), (QStringList{QStringLiteral("返回修改"), QStringLiteral("仍然导出")}));
+    QCOMPARE(dialogs, QStringList());
+
+    questions.clear();
+    askAnswer = 1;
+    window->_export_pdf();
+    QCOMPARE(questions.value(0), QStringLiteral("请核对出生日期"));
+    QCOMPARE(dialogs.size(), 3);
+
+    questions.clear();
+    window->_export_pdf();
+    QCOMPARE(questions, QStringList());
+    QCOMPARE(dialogs.size(), 6);
 }
 
 void TestWindowExport::fillRequired()
