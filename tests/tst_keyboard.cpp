@@ -48,6 +48,8 @@ private slots:
     void undoWalksRunsOfTyping();
     void datesTypedWhole_data();
     void datesTypedWhole();
+    void unlikelyBirthGoesBackByDefault_data();
+    void unlikelyBirthGoesBackByDefault();
 
 private:
     QList<QWidget *> walk(Qt::Key key, Qt::KeyboardModifiers modifiers, int stops);
@@ -475,6 +477,46 @@ void TestKeyboard::datesTypedWhole()
     edit->setFocus();
     QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(window->_get("dob"), before);
+}
+
+void TestKeyboard::unlikelyBirthGoesBackByDefault_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+    QTest::newRow("Escape") << int(Qt::Key_Escape);
+}
+
+// The real box: its buttons keep their Chinese names and describe themselves in
+// English; Enter and Escape go back to the date of birth, submitting nothing.
+void TestKeyboard::unlikelyBirthGoesBackByDefault()
+{
+    QFETCH(int, key);
+    const QList<std::pair<const char *, const char *>> valid = {
+        {"position", "Clerk"},  {"name_cn", "陈大文"}, {"name_en", "Chan Tai Man"},
+        {"hkid", "A123456(3)"}, {"phone", "91234567"}, {"email", "tm.chan@example.com"},
+    };
+    for (const auto &[field, value] : valid)
+        window->_set(field, QString::fromUtf8(value));
+    window->findChild<QWidget *>("position")->setFocus();
+    QStringList buttons;
+    QString text;
+    QTimer::singleShot(0, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        text = box->text();
+        for (QAbstractButton *button : box->buttons())
+            buttons << button->text() + " / " + button->accessibleDescription();
+        QTest::keyClick(box, Qt::Key(key));
+    });
+    const ModalWatchdog watchdog;
+    window->_save();
+    buttons.sort();
+    QCOMPARE(buttons, (QStringList{QStringLiteral("仍然提交 / Submit it all the same"),
+                                   QStringLiteral("返回修改 / Go back and change it")}));
+    QVERIFY2(text.contains("\nThe date of birth given is "), qPrintable(text));
+    QCOMPARE(titles, QStringList());
+    QVERIFY(!QFile::exists(window->DATA_FILE));
+    QTRY_COMPARE(QApplication::focusWidget(), window->findChild<QWidget *>("dob"));
 }
 
 QTEST_MAIN(TestKeyboard)

@@ -10,8 +10,8 @@
 
 void MainWindow::_export_pdf()
 {
-    if (refuseInvalidForm(QStringLiteral("无法导出"))
-        || !dobMayStand(QStringLiteral("仍然导出"), QStringLiteral("Export it all the same")) || !pdfFontReady())
+    if (refuseInvalidForm(QStringLiteral("无法导出")) || !dobMayStand(QStringLiteral("导出"), QStringLiteral("export"))
+        || !pdfFontReady())
         return;
     const QString folder = exportStartFolder(
         lastExportFolder, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), QDir::homePath());

@@ -28,7 +28,7 @@ bool MainWindow::refuseInvalidForm(const QString &title)
     return true;
 }
 
-bool MainWindow::dobMayStand(const QString &goOn, const QString &goOnEn)
+bool MainWindow::dobMayStand(const QString &action, const QString &actionEn)
 {
     const QString dob = _get(QStringLiteral("dob"));
     const QDate today = QDate::currentDate();
@@ -37,13 +37,14 @@ bool MainWindow::dobMayStand(const QString &goOn, const QString &goOnEn)
     const Doubt doubt = dobDoubt(QDate::fromString(dob, QLatin1String(DATE_FORMAT)), today);
     const QList<Prompts::Choice> choices = {
         {QStringLiteral("返回修改"), Prompts::Role::Reject, QStringLiteral("Go back and change it")},
-        {goOn, Prompts::Role::Accept, goOnEn},
+        {QStringLiteral("仍然") + action, Prompts::Role::Accept,
+         actionEn.left(1).toUpper() + actionEn.mid(1) + QStringLiteral(" it all the same")},
     };
     const QString text = Prompts::bilingual(
-        QStringLiteral("出生日期填的是 %1。%2，请核对。\n要返回修改，还是照样%3？").arg(dob, doubt.zh, goOn.mid(2)),
-        QStringLiteral("The date of birth given is %1. %2; please check it. "
-                       "Go back and change it, or %3?")
-            .arg(dob, doubt.en, goOnEn.toLower()));
+        QStringLiteral("出生日期填的是 %1。%2，请核对。\n要返回修改，还是照样%3？").arg(dob, doubt.zh, action),
+        QStringLiteral("The date of birth given is %1. %2; please check it. Go back and change it, or %3 it all the "
+                       "same?")
+            .arg(dob, doubt.en, actionEn));
     if (Prompts::ask(this, QStringLiteral("请核对出生日期"), text, choices) != 1) {
         QWidget *field = widgets.value(QStringLiteral("dob"));
         field->setFocus(Qt::OtherFocusReason);

@@ -21,8 +21,7 @@ void MainWindow::_save()
 
 bool MainWindow::submit()
 {
-    if (refuseInvalidForm(QStringLiteral("无法提交"))
-        || !dobMayStand(QStringLiteral("仍然提交"), QStringLiteral("Submit it all the same")))
+    if (refuseInvalidForm(QStringLiteral("无法提交")) || !dobMayStand(QStringLiteral("提交"), QStringLiteral("submit")))
         return false;
     if (!mayReplaceDataFile())
         return false;
@@ -214,15 +213,16 @@ bool MainWindow::askBeforeLosing(const QString &action)
                              : action == QStringLiteral("导入") ? QStringLiteral("import")
                                                                 : QStringLiteral("clear");
     const QString goOn = QStringLiteral("不提交，") + action;
-    const QString goOnEn = actionEn.left(1).toUpper() + actionEn.mid(1) + QStringLiteral(" without submitting");
+    const QString capitalEn = actionEn.left(1).toUpper() + actionEn.mid(1);
+    const QString goOnEn = capitalEn + QStringLiteral(" without submitting");
     const Prompts::Choice cancel{QStringLiteral("取消"), Prompts::Role::Reject, QStringLiteral("Cancel")};
     if (!work->hasUnsubmittedChanges() || action != QStringLiteral("关闭")) {
         // The work lies only in a step that undo or redo would bring back.
         const QList<Prompts::Choice> choices = {{goOn, Prompts::Role::Destructive, goOnEn}, cancel};
         const QString text = Prompts::bilingual(
             QStringLiteral("“撤销”或“重做”还能找回尚未提交的内容，%1后就找不回了。要%1吗？").arg(action),
-            QStringLiteral("Undo or Redo can still bring back work not submitted, but not once you %1. %1 now?")
-                .arg(actionEn));
+            QStringLiteral("Undo or Redo can still bring back work not submitted, but not once you %1. %2 now?")
+                .arg(actionEn, capitalEn));
         if (Prompts::ask(this, QStringLiteral("尚未提交"), text, choices) != 0)
             return false;
         if (action == QStringLiteral("关闭"))

@@ -63,9 +63,9 @@ private:
     /// the first field they name; false when the form is valid.
     bool refuseInvalidForm(const QString &title);
     /// Asks whether an unlikely date of birth is meant, unless this very date
-    /// was let stand before; goOn names the action in Chinese (仍然提交) and
-    /// goOnEn in English. False, with the field in view, to go back to it.
-    bool dobMayStand(const QString &goOn, const QString &goOnEn);
+    /// was let stand before; action names what goes ahead in Chinese (提交)
+    /// and actionEn in English (submit). False, with the field in view, to go back to it.
+    bool dobMayStand(const QString &action, const QString &actionEn);
     /// Loads the PDF font, or shows why it cannot be used and returns false.
     bool pdfFontReady();
 
