@@ -86,6 +86,7 @@ void TestStorageTrouble::fillValid(MainWindow &w)
     w._set("hkid", "A123456(3)");
     w._set("phone", "51234567");
     w._set("email", "tai.man@example.com.hk");
+    w._set("dob", "1990-02-28");
 }
 
 QLabel *TestStorageTrouble::notice(MainWindow &w) const
