@@ -15,6 +15,11 @@ shift 3
 dll_dirs=("$qt/bin" "$@")
 here=$(cd "$(dirname "$0")/.." && pwd)
 
+# The same files make the same zip: one time for every entry and in every
+# PE header the strip writes (binutils reads SOURCE_DATE_EPOCH), one order.
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$here" log -1 --format=%ct 2>/dev/null || date +%s)}
+epoch=$SOURCE_DATE_EPOCH
+
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 folder=$stage/hkjobform
@@ -85,6 +90,7 @@ notepad_text "$here/LICENSE" >"$folder/LICENSE.txt"
 notepad_text "$here/THIRD-PARTY-NOTICES.txt" >"$folder/THIRD-PARTY-NOTICES.txt"
 
 rm -f "$zip_out"
-(cd "$stage" && zip -qr -9 "$zip_out" hkjobform)
+find "$stage/hkjobform" -exec touch -h -d "@$epoch" {} +
+(cd "$stage" && find hkjobform | LC_ALL=C sort | zip -q -9 -X -@ "$zip_out")
 echo "$zip_out: $(du -k "$zip_out" | cut -f1) KB, $(du -sk "$folder" | cut -f1) KB unpacked"
 (cd "$folder" && find . -type f | sort | sed 's|^\./|  |')
