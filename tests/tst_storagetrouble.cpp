@@ -135,8 +135,8 @@ void TestStorageTrouble::readOnlyFolderOpensWithTheNotice()
     }
     QVERIFY(writeDataFile(QDir(dir->path()).filePath("hk_app_data.json"), R"({"name_en": "Filed"})", nullptr));
     const QString answer = runWithFolderReadOnly(dir->path());
-    if (answer == "skip")
-        QSKIP("neither a read-only bind mount nor a folder without write permission can be made here");
+    if (answer.startsWith("skip: "))
+        QSKIP(qPrintable(answer.mid(6)));
     const QStringList facts = answer.split('\n');
     QCOMPARE(facts.value(0), QStringLiteral("the folder takes no files"));
     QCOMPARE(facts.value(1), QStringLiteral("name_en Filed"));
