@@ -184,6 +184,7 @@ void TestWorkModel::eventOrders_data()
     QTest::addColumn<QString>("inFile"); // name_en in the data file, "-" for none
     QTest::addColumn<QString>("inDraft");
     QTest::addColumn<QString>("offered"); // name_en of the draft the next start offers
+    // The table in workmodel.h, row for row: a row added here goes there too.
     // clang-format off
     const auto row = [](const char *name, const char *events, const char *inForm, bool asks, const char *import,
                         bool replaces, const char *inFile, const char *inDraft, const char *offered) {
@@ -218,7 +219,7 @@ void TestWorkModel::eventOrders_data()
     row("typing after deleting is one of its own", "name_en=File name_en=Filex undo",   "File",  true,  "redo", true,  "Filed", "-", "-");
     row("typing over a selection undone at once",  "name_en=FiledX name_en=S name_en=Se undo", "FiledX", true, "redo", true, "Filed", "-", "-");
     row("a paste is a step of its own",            "name_en=FiledC name_en=FiledCTaiMan undo", "FiledC", true, "redo", true, "Filed", "-", "-");
-    row("typing after a paste is one of its own",  "name_en=FiledTaiMan name_en=FiledTaiManx undo", "FiledTaiMan", true, "redo", true, "Filed", "-", "-");
+    row("typing after a paste is one of its own",  "name_en=FiledAB name_en=FiledABx undo", "FiledAB", true, "redo", true, "Filed", "-", "-");
     row("a step taken for the user ends the run",  "name_en=FiledA step:name_en=FiledB undo", "FiledA", true, "redo", true, "Filed", "-", "-");
     row("a moved cursor ends the run",             "name_en=FiledA move=name_en name_en=FiledAB undo", "FiledA", true, "redo", true, "Filed", "-", "-");
     row("leaving ends the run",                    "name_en=FiledA leave name_en=FiledAB undo", "FiledA", true, "redo", true, "Filed", "-", "-");
