@@ -66,8 +66,12 @@ private:
 
     /// Tells the work model of every change of editor's value.
     void watchEdits(QWidget *editor, const QString &key);
-    /// Scrolls the form so that the cell of editor is in view.
+    /// Scrolls the form so that the cell of editor is in view, with a little of what surrounds it.
     void scrollToField(QWidget *editor);
+    /// Shows where an undo or redo changed the form, as an editor shows its
+    /// own: the first field of keys in view, focused, with the text cursor at
+    /// cursor, and marked for a moment.
+    void showChange(const QStringList &keys, int cursor);
     /// _clear's work on the editors.
     void clearEditors();
     /// _save's work; true when the form was written.
