@@ -1,9 +1,13 @@
 #include "ui/mainwindow.h"
 
+#include "spell/dictionaries.h"
+#include "spell/personalwords.h"
+#include "spell/spellcheck.h"
 #include "storage/workmodel.h"
 #include "ui/fieldmarks.h"
 #include "ui/keys.h"
 #include "ui/speech.h"
+#include "ui/spelling.h"
 #include "ui/theme.h"
 #include "ui/typeahead.h"
 #include "ui/undoshortcut.h"
@@ -42,6 +46,8 @@ MainWindow::MainWindow(const QString &appDir, QWidget *parent)
     work = new WorkModel(
         DATA_FILE, [this](const QString &key) { return exactContent(key); },
         [this](const QString &key, const QString &text) { _set(key, text); }, this);
+    spellCheck
+        = new SpellCheck(dictionaryFolder(QCoreApplication::applicationDirPath()), personalListPath(DATA_FILE), this);
     _build_ui();
     askThroughPrompts();
     watchStorage();
@@ -192,6 +198,15 @@ void MainWindow::_build_ui()
     };
     connect(work, &WorkModel::historyChanged, this, showSteps);
     showSteps();
+
+    QList<QWidget *> prose;
+    for (const FieldSpec &f : ALL_FIELDS)
+        if (holdsEnglishProse(f))
+            prose << widgets.value(f.key);
+    new Spelling(
+        this, spellCheck, prose, qobject_cast<QLineEdit *>(widgets.value(QStringLiteral("name_en"))),
+        [this](const std::function<void()> &change) { work->amended(QStringLiteral("更正拼写"), change); },
+        [this](QWidget *editor) { scrollToField(editor); });
 
     QWidget *previous = nullptr;
     for (const FieldSpec &f : ALL_FIELDS) {

@@ -1,0 +1,182 @@
+#include "spell/spellcheck.h"
+
+#include "spell/dictionaries.h"
+#include "spell/personalwords.h"
+#include "spell/speller.h"
+
+#include <QFile>
+#include <QTimer>
+
+namespace {
+constexpr int MAX_SUGGESTIONS = 5;
+} // namespace
+
+SpellCheck::SpellCheck(const QString &dictionaryFolder, const QString &personalList, QObject *parent)
+    : QObject(parent)
+    , folder(dictionaryFolder)
+    , personalList(personalList)
+{
+    thread.setObjectName(QStringLiteral("spelling"));
+}
+
+SpellCheck::~SpellCheck()
+{
+    stopping->store(true);
+    thread.quit();
+    thread.wait();
+    delete worker;
+}
+
+QStringList SpellCheck::hongKongWords()
+{
+    QFile list(QStringLiteral(":/spell/hongkong.txt"));
+    list.open(QIODevice::ReadOnly);
+    return wordsOfList(QString::fromUtf8(list.readAll()));
+}
+
+void SpellCheck::load()
+{
+    if (current != State::Idle)
+        return;
+    current = State::Loading;
+    worker = new QObject;
+    worker->moveToThread(&thread);
+    thread.start(QThread::LowPriority);
+    QMetaObject::invokeMethod(worker, [this, folder = folder, listPath = personalList] {
+        QString error;
+        std::shared_ptr<Speller> loaded = Speller::load(folder, DICTIONARY_NAMES, &error);
+        QStringList mine;
+        QString listError;
+        if (loaded) {
+            loaded->add(hongKongWords());
+            // An unreadable list is left as it is: it holds no word until a word is added.
+            if (readWordList(listPath, &mine, &listError))
+                loaded->add(mine);
+        }
+        QMetaObject::invokeMethod(this, [this, loaded, error, mine] {
+            if (!loaded) {
+                current = State::Failed;
+                why = error;
+                return;
+            }
+            speller = loaded;
+            for (const QString &word : mine)
+                if (!personal.contains(word))
+                    personal.append(word);
+            current = State::Ready;
+            sendPending();
+            emit ready();
+        });
+    });
+}
+
+void SpellCheck::setEnabled(bool on)
+{
+    if (on == enabled)
+        return;
+    enabled = on;
+    emit changed();
+}
+
+bool SpellCheck::accepted(const QString &word) const
+{
+    return ignored.contains(word) || ownName.contains(word) || personal.contains(word);
+}
+
+QList<WordSpan> SpellCheck::misspelt(const QString &text, int typingAt, bool *pending)
+{
+    QList<WordSpan> found;
+    if (pending)
+        *pending = false;
+    if (!enabled || current == State::Failed)
+        return found;
+    for (const WordSpan &span : checkableWords(text, typingAt)) {
+        const QString word = text.mid(span.start, span.length);
+        if (accepted(word))
+            continue;
+        const auto verdict = verdicts.constFind(word);
+        if (verdict == verdicts.constEnd()) {
+            judgeLater(word);
+            if (pending)
+                *pending = true;
+        } else if (!verdict.value()) {
+            found.append(span);
+        }
+    }
+    return found;
+}
+
+bool SpellCheck::isMisspelt(const QString &word)
+{
+    if (!enabled || !speller || accepted(word))
+        return false;
+    auto verdict = verdicts.find(word);
+    if (verdict == verdicts.end())
+        verdict = verdicts.insert(word, speller->isCorrect(word));
+    return !verdict.value();
+}
+
+QStringList SpellCheck::suggestions(const QString &word) const
+{
+    return speller ? speller->suggestions(word, MAX_SUGGESTIONS) : QStringList();
+}
+
+void SpellCheck::judgeLater(const QString &word)
+{
+    if (asked.contains(word))
+        return;
+    asked.insert(word);
+    pending.append(word);
+    // One batch for all the words a pass over the editors met.
+    if (pending.size() == 1 && current == State::Ready)
+        QTimer::singleShot(0, this, &SpellCheck::sendPending);
+}
+
+void SpellCheck::sendPending()
+{
+    if (pending.isEmpty() || !speller)
+        return;
+    QMetaObject::invokeMethod(worker, [this, words = std::exchange(pending, {}), checker = speller, stop = stopping] {
+        QList<bool> right;
+        right.reserve(words.size());
+        for (const QString &word : words) {
+            if (stop->load())
+                return;
+            right.append(checker->isCorrect(word));
+        }
+        QMetaObject::invokeMethod(this, [this, words, right] {
+            for (int i = 0; i < words.size(); ++i) {
+                verdicts.insert(words[i], right[i]);
+                asked.remove(words[i]);
+            }
+            emit verdictsArrived();
+        });
+    });
+}
+
+void SpellCheck::ignoreAll(const QString &word)
+{
+    ignored.insert(word);
+    emit changed();
+}
+
+bool SpellCheck::addToDictionary(const QString &word, QString *error)
+{
+    if (!personal.contains(word))
+        personal.append(word);
+    if (speller)
+        speller->add({word});
+    emit changed();
+    return writeWordList(personalList, personal, error);
+}
+
+void SpellCheck::setOwnName(const QString &name)
+{
+    QSet<QString> words;
+    for (const WordSpan &span : checkableWords(name))
+        words.insert(name.mid(span.start, span.length));
+    if (words == ownName)
+        return;
+    ownName = words;
+    emit changed();
+}
