@@ -29,6 +29,8 @@ SpellCheck::~SpellCheck()
 
 QStringList SpellCheck::hongKongWords()
 {
+    // A resource of a static library is kept only when something names it.
+    Q_INIT_RESOURCE(spell);
     QFile list(QStringLiteral(":/spell/hongkong.txt"));
     list.open(QIODevice::ReadOnly);
     return wordsOfList(QString::fromUtf8(list.readAll()));

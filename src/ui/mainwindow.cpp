@@ -46,8 +46,6 @@ MainWindow::MainWindow(const QString &appDir, QWidget *parent)
     work = new WorkModel(
         DATA_FILE, [this](const QString &key) { return exactContent(key); },
         [this](const QString &key, const QString &text) { _set(key, text); }, this);
-    spellCheck
-        = new SpellCheck(dictionaryFolder(QCoreApplication::applicationDirPath()), personalListPath(DATA_FILE), this);
     _build_ui();
     askThroughPrompts();
     watchStorage();
@@ -66,6 +64,7 @@ MainWindow::~MainWindow()
     // QWidget's destructor hides the window, which moves the focus: the model
     // must not read editors whose table is already gone.
     delete work;
+    delete spelling;
 }
 
 void MainWindow::_build_ui()
@@ -203,8 +202,9 @@ void MainWindow::_build_ui()
     for (const FieldSpec &f : ALL_FIELDS)
         if (holdsEnglishProse(f))
             prose << widgets.value(f.key);
-    new Spelling(
-        this, spellCheck, prose, qobject_cast<QLineEdit *>(widgets.value(QStringLiteral("name_en"))),
+    spelling = new Spelling(
+        this, new SpellCheck(dictionaryFolder(QCoreApplication::applicationDirPath()), personalListPath(DATA_FILE)),
+        prose, qobject_cast<QLineEdit *>(widgets.value(QStringLiteral("name_en"))),
         [this](const std::function<void()> &change) { work->amended(QStringLiteral("更正拼写"), change); },
         [this](QWidget *editor) { scrollToField(editor); });
 

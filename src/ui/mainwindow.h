@@ -13,7 +13,7 @@ class FieldMarks;
 class QLabel;
 class PdfDocument;
 class Speech;
-class SpellCheck;
+class Spelling;
 class WorkModel;
 
 class MainWindow : public QMainWindow
@@ -98,7 +98,7 @@ private:
     FieldMarks *marks = nullptr;
     Speech *speech = nullptr;
     WorkModel *work = nullptr;
-    SpellCheck *spellCheck = nullptr;
+    Spelling *spelling = nullptr;
     QLabel *storageNotice = nullptr;
     QString folderNotice;     // the folder could not be written at start
     QString draftNotice;      // the last draft could not be written

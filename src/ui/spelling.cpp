@@ -88,6 +88,7 @@ Spelling::Spelling(QWidget *window, SpellCheck *check, const QList<QWidget *> &e
     , reveal(std::move(reveal))
     , nameWait(new QTimer(this))
 {
+    check->setParent(this);
     editors.reserve(editorList.size());
     for (QWidget *widget : editorList) {
         Editor editor{widget, qobject_cast<QLineEdit *>(widget), qobject_cast<QTextEdit *>(widget), nullptr, false};
@@ -117,9 +118,12 @@ Spelling::Spelling(QWidget *window, SpellCheck *check, const QList<QWidget *> &e
 
 Spelling::~Spelling()
 {
-    for (const Editor &editor : editors)
-        if (editor.highlighter)
-            editor.highlighter->setDocument(nullptr);
+    for (const Editor &editor : editors) {
+        editor.widget->removeEventFilter(this);
+        if (editor.text)
+            editor.text->viewport()->removeEventFilter(this);
+        delete editor.highlighter;
+    }
 }
 
 Spelling::Editor *Spelling::editorOf(QObject *watched)

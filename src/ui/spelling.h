@@ -31,10 +31,12 @@ class Spelling : public QObject
 
 public:
     using Amend = std::function<void(const std::function<void()> &change)>;
-    /// editors in form order; ownName is the editor of the applicant's
+    /// Takes check as its own. editors in form order; ownName is the editor of the applicant's
     /// English name; reveal scrolls an editor into view.
     Spelling(QWidget *window, SpellCheck *check, const QList<QWidget *> &editors, QLineEdit *ownName, Amend amend,
              std::function<void(QWidget *)> reveal);
+    /// Deleted before the editors: a focus change while they are destroyed
+    /// must find no spelling left to update.
     ~Spelling() override;
 
     /// Selects the next misspelt word after the focus, in form order and
