@@ -167,10 +167,11 @@ void TestSpelling::suggestionTakenIsOneUndoStep()
     const int ignore = texts.indexOf(QStringLiteral("全部忽略"));
     QVERIFY2(ignore > 0 && ignore <= 5, qPrintable(texts.join('|')));
     QVERIFY(texts.mid(0, ignore).contains(QStringLiteral("reconciliation")));
-    QCOMPARE(texts.mid(ignore, 3), (QStringList{"全部忽略", "添加到词典", "检查拼写"}));
-    // The editor's own entries follow, after a separator.
-    QVERIFY(actions[ignore + 3]->isSeparator());
+    QCOMPARE(texts.mid(ignore, 2), (QStringList{"全部忽略", "添加到词典"}));
+    // The editor's own entries follow, after a separator, and the switch comes last.
+    QVERIFY(actions[ignore + 2]->isSeparator());
     QVERIFY(actions.size() > ignore + 6);
+    QCOMPARE(texts.last(), QStringLiteral("检查拼写"));
 
     entry(menu, QStringLiteral("reconciliation"))->trigger();
     QCOMPARE(window->_get("duties"), QStringLiteral("Handled reconciliation daily"));

@@ -303,15 +303,17 @@ QMenu *Spelling::menuAt(Editor &editor, int position)
                                  QStringLiteral("“%1”本次仍不标为拼写错误，但个人词典未能保存：%2").arg(word, error));
         });
     }
-    QAction *toggle
-        = add(check->state() == SpellCheck::State::Failed ? QStringLiteral("检查拼写（%1）").arg(check->failure())
-                                                          : QStringLiteral("检查拼写"));
-    toggle->setCheckable(true);
-    toggle->setChecked(check->isEnabled() && check->state() != SpellCheck::State::Failed);
-    toggle->setEnabled(check->state() != SpellCheck::State::Failed);
-    connect(toggle, &QAction::toggled, check, &SpellCheck::setEnabled);
-    if (first)
+    if (first && menu->actions().first() != first)
         menu->insertSeparator(first);
+    // Last, where it leaves the editor's own entries in their places when no word is marked.
+    menu->addSeparator();
+    const bool failed = check->state() == SpellCheck::State::Failed;
+    QAction *toggle
+        = menu->addAction(failed ? QStringLiteral("检查拼写（%1）").arg(check->failure()) : QStringLiteral("检查拼写"));
+    toggle->setCheckable(true);
+    toggle->setChecked(check->isEnabled() && !failed);
+    toggle->setEnabled(!failed);
+    connect(toggle, &QAction::toggled, check, &SpellCheck::setEnabled);
     return menu;
 }
 
