@@ -94,7 +94,8 @@ QMenu *TestSpelling::menuAt(QWidget *editor, int position)
         QApplication::sendEvent(text->viewport(), &event);
     }
     // A menu that never opens fails the test at its first use.
-    QTest::qWaitFor([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr; }, 5000);
+    if (!QTest::qWaitFor([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr; }, 5000))
+        qWarning("no menu opened");
     return qobject_cast<QMenu *>(QApplication::activePopupWidget());
 }
 

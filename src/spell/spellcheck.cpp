@@ -7,24 +7,58 @@
 #include <QFile>
 #include <QTimer>
 
+#include <QMutexLocker>
+#include <QThread>
+
+#include <atomic>
+
 namespace {
 constexpr int MAX_SUGGESTIONS = 5;
 } // namespace
+
+struct SpellCheck::Link
+{
+    QMutex lock;
+    SpellCheck *owner;
+    std::atomic_bool stopping{false};
+
+    /// Runs answer on the owner's thread, unless the owner is gone.
+    template<typename F> void tell(F &&answer)
+    {
+        const QMutexLocker locker(&lock);
+        if (owner)
+            QMetaObject::invokeMethod(owner, std::forward<F>(answer));
+    }
+};
 
 SpellCheck::SpellCheck(const QString &dictionaryFolder, const QString &personalList, QObject *parent)
     : QObject(parent)
     , folder(dictionaryFolder)
     , personalList(personalList)
+    , link(std::make_shared<Link>())
 {
-    thread.setObjectName(QStringLiteral("spelling"));
+    link->owner = this;
 }
 
 SpellCheck::~SpellCheck()
 {
-    stopping->store(true);
-    thread.quit();
-    thread.wait();
-    delete worker;
+    {
+        const QMutexLocker locker(&link->lock);
+        link->owner = nullptr;
+    }
+    link->stopping = true;
+    if (!thread)
+        return;
+    thread->quit();
+    // A batch stops within a word; loading the dictionaries takes tens of
+    // milliseconds, which a window closed at once need not wait for.
+    if (thread->wait(20)) {
+        delete worker;
+        delete thread;
+    } else {
+        connect(thread, &QThread::finished, worker, &QObject::deleteLater);
+        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    }
 }
 
 QStringList SpellCheck::hongKongWords()
@@ -41,10 +75,12 @@ void SpellCheck::load()
     if (current != State::Idle)
         return;
     current = State::Loading;
+    thread = new QThread;
+    thread->setObjectName(QStringLiteral("spelling"));
     worker = new QObject;
-    worker->moveToThread(&thread);
-    thread.start(QThread::LowPriority);
-    QMetaObject::invokeMethod(worker, [this, folder = folder, listPath = personalList] {
+    worker->moveToThread(thread);
+    thread->start(QThread::LowPriority);
+    QMetaObject::invokeMethod(worker, [this, link = link, folder = folder, listPath = personalList] {
         QString error;
         std::shared_ptr<Speller> loaded = Speller::load(folder, DICTIONARY_NAMES, &error);
         QStringList mine;
@@ -55,7 +91,7 @@ void SpellCheck::load()
             if (readWordList(listPath, &mine, &listError))
                 loaded->add(mine);
         }
-        QMetaObject::invokeMethod(this, [this, loaded, error, mine] {
+        link->tell([this, loaded, error, mine] {
             if (!loaded) {
                 current = State::Failed;
                 why = error;
@@ -138,15 +174,15 @@ void SpellCheck::sendPending()
 {
     if (pending.isEmpty() || !speller)
         return;
-    QMetaObject::invokeMethod(worker, [this, words = std::exchange(pending, {}), checker = speller, stop = stopping] {
+    QMetaObject::invokeMethod(worker, [this, link = link, words = std::exchange(pending, {}), checker = speller] {
         QList<bool> right;
         right.reserve(words.size());
         for (const QString &word : words) {
-            if (stop->load())
+            if (link->stopping)
                 return;
             right.append(checker->isCorrect(word));
         }
-        QMetaObject::invokeMethod(this, [this, words, right] {
+        link->tell([this, words, right] {
             for (int i = 0; i < words.size(); ++i) {
                 verdicts.insert(words[i], right[i]);
                 asked.remove(words[i]);

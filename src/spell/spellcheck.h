@@ -6,9 +6,7 @@
 #include <QObject>
 #include <QSet>
 #include <QStringList>
-#include <QThread>
 
-#include <atomic>
 #include <memory>
 
 class Speller;
@@ -77,9 +75,12 @@ private:
     QString why;
     bool enabled = true;
     std::shared_ptr<Speller> speller;
-    QThread thread;
+    // The checker's thread and what it posts its answers through; both may
+    // outlive this object while Hunspell loads, which cannot be cut short.
+    struct Link;
+    std::shared_ptr<Link> link;
+    QThread *thread = nullptr;
     QObject *worker = nullptr;
-    std::shared_ptr<std::atomic_bool> stopping = std::make_shared<std::atomic_bool>(false);
     QHash<QString, bool> verdicts; // word → right
     QSet<QString> asked;
     QStringList pending;
