@@ -205,11 +205,8 @@ void TestSpelling::addedWordSurvivesARestart()
 
     window.reset();
     startWindow();
-    window->_set("remarks", "Wendrelia Trading");
-    QTRY_VERIFY(!check->misspelt("x").size());
-    QTest::qWait(100);
-    QCOMPARE(waved(editor<QTextEdit>("remarks")), QStringList());
-    QVERIFY(!check->isMisspelt("Wendrelia"));
+    window->_set("remarks", "Wendrelia Trading, not Wendrelya");
+    QTRY_COMPARE(waved(editor<QTextEdit>("remarks")), QStringList{"Wendrelya"});
 }
 
 void TestSpelling::ignoreAllLeavesEveryEditor()
@@ -220,7 +217,7 @@ void TestSpelling::ignoreAllLeavesEveryEditor()
     QTRY_COMPARE(waved(duties), QStringList{"acounts"});
     QTRY_COMPARE(markedIn(editor<QLineEdit>("position")), QStringList{"Acounts"});
     entry(menuAt(duties, 10), QStringLiteral("全部忽略"))->trigger();
-    QCOMPARE(waved(duties), QStringList());
+    QTRY_COMPARE(waved(duties), QStringList());
     // The word is ignored as written: the capitalised one is another word.
     QCOMPARE(markedIn(editor<QLineEdit>("position")), QStringList{"Acounts"});
     QVERIFY(!QFile::exists(dir->filePath("hk_app_data.words.txt")));
@@ -234,12 +231,12 @@ void TestSpelling::switchedOffAndOn()
     QAction *toggle = entry(menuAt(skills, 1), QStringLiteral("检查拼写"));
     QVERIFY(toggle->isCheckable() && toggle->isChecked());
     toggle->trigger();
-    QCOMPARE(waved(skills), QStringList());
+    QTRY_COMPARE(waved(skills), QStringList());
     QMenu *menu = menuAt(skills, 9);
     QVERIFY(!entry(menu, QStringLiteral("全部忽略")));
     QVERIFY(!entry(menu, QStringLiteral("检查拼写"))->isChecked());
     entry(menu, QStringLiteral("检查拼写"))->trigger();
-    QCOMPARE(waved(skills), (QStringList{"Wrod", "typng"}));
+    QTRY_COMPARE(waved(skills), (QStringList{"Wrod", "typng"}));
 }
 
 void TestSpelling::f7GoesToTheNextMisspeltWord()

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -44,7 +45,11 @@ const WordSpan *spanAt(const QList<WordSpan> &spans, int position)
 
 } // namespace
 
-// Block state 1: the block held words not judged yet, to be marked again when they are.
+// Marks a text box's words. The window's thread never spends more than a
+// slice at a time on it: a text of many blocks (a form of 100,000 characters
+// loaded, a word ignored everywhere) is marked block by block, a slice per
+// pass of the event loop. Block state 1: the block is still to be marked,
+// for words not judged yet or for want of time.
 class SpellHighlighter : public QSyntaxHighlighter
 {
 public:
@@ -54,16 +59,22 @@ public:
         , typingAt(std::move(typingAt))
     {}
 
-    void rehighlightPending()
+    /// Marks again the blocks still to be marked, or all of them.
+    void refresh(bool all)
     {
-        for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
-            if (block.userState() == 1)
-                rehighlightBlock(block);
+        everyBlock = everyBlock || all;
+        nextBlock = 0;
+        later();
     }
 
 protected:
     void highlightBlock(const QString &text) override
     {
+        if (sliceSpent()) {
+            setCurrentBlockState(1);
+            later();
+            return;
+        }
         const int at = typingAt() - currentBlock().position();
         bool pending = false;
         const QList<WordSpan> spans = check->misspelt(text, at >= 0 && at <= text.size() ? at : -1, &pending);
@@ -76,8 +87,47 @@ protected:
     }
 
 private:
+    static constexpr int SLICE_MS = 8;
+
+    // The slice is the time spent marking since this pass of the event loop began.
+    bool sliceSpent()
+    {
+        if (!slice.isValid()) {
+            slice.start();
+            QTimer::singleShot(0, this, [this] { slice.invalidate(); });
+        }
+        return slice.hasExpired(SLICE_MS);
+    }
+
+    void later()
+    {
+        if (!scheduled) {
+            scheduled = true;
+            QTimer::singleShot(0, this, &SpellHighlighter::step);
+        }
+    }
+
+    void step()
+    {
+        scheduled = false;
+        QTextBlock block = document()->findBlockByNumber(nextBlock);
+        for (; block.isValid() && !sliceSpent(); block = block.next())
+            if (everyBlock || block.userState() == 1)
+                rehighlightBlock(block);
+        if (block.isValid()) {
+            nextBlock = block.blockNumber();
+            later();
+        } else {
+            everyBlock = false;
+        }
+    }
+
     SpellCheck *check;
     std::function<int()> typingAt;
+    QElapsedTimer slice;
+    bool scheduled = false;
+    bool everyBlock = false;
+    int nextBlock = 0;
 };
 
 Spelling::Spelling(QWidget *window, SpellCheck *check, const QList<QWidget *> &editorList, QLineEdit *ownName,
@@ -157,7 +207,7 @@ void Spelling::stopTyping(Editor &editor)
     else if (at >= 0)
         editor.highlighter->rehighlightBlock(editor.text->document()->findBlock(at));
     else
-        editor.highlighter->rehighlight();
+        editor.highlighter->refresh(true);
 }
 
 void Spelling::refreshAll(bool onlyPending)
@@ -165,10 +215,8 @@ void Spelling::refreshAll(bool onlyPending)
     for (Editor &editor : editors) {
         if (editor.line)
             editor.line->update();
-        else if (onlyPending)
-            editor.highlighter->rehighlightPending();
         else
-            editor.highlighter->rehighlight();
+            editor.highlighter->refresh(!onlyPending);
     }
 }
 
