@@ -52,7 +52,7 @@ SpellCheck::~SpellCheck()
     thread->quit();
     // A batch stops within a word; loading the dictionaries takes tens of
     // milliseconds, which a window closed at once need not wait for.
-    if (thread->wait(20)) {
+    if (current != State::Loading && thread->wait()) {
         delete worker;
         delete thread;
     } else {
