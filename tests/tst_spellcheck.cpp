@@ -2,6 +2,7 @@
 #include "spell/personalwords.h"
 #include "spell/spellcheck.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -23,7 +24,9 @@ private slots:
     void suggestionsForAKnownMisspelling();
     void ignoreAllLastsTheSession();
     void addedWordIsKeptInThePersonalList();
+    void unwritableListStillAcceptsTheWord_data();
     void unwritableListStillAcceptsTheWord();
+    void missingDictionariesMarkNothing_data();
     void missingDictionariesMarkNothing();
     void offMarksNothing();
 
@@ -168,22 +171,51 @@ void TestSpellCheck::addedWordIsKeptInThePersonalList()
     QCOMPARE(marked(*next, QStringLiteral("WENDRELIA")), QStringList());
 }
 
+void TestSpellCheck::unwritableListStillAcceptsTheWord_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("no folder") << false;
+    QTest::newRow("a folder where the list goes") << true;
+}
+
 void TestSpellCheck::unwritableListStillAcceptsTheWord()
 {
-    list = dir->filePath(QStringLiteral("no such folder/hk_app_data.words.txt"));
+    QFETCH(bool, folder);
+    if (folder)
+        QVERIFY(QDir().mkpath(list));
+    else
+        list = dir->filePath(QStringLiteral("no such folder/hk_app_data.words.txt"));
     const auto check = started(dictionaryFolder(QCoreApplication::applicationDirPath()));
     QString error;
     QVERIFY(!check->addToDictionary(QStringLiteral("Wendrelia"), &error));
     QVERIFY(!error.isEmpty());
     QCOMPARE(marked(*check, QStringLiteral("Wendrelia")), QStringList());
+    QCOMPARE(QFileInfo(list).isDir(), folder);
+}
+
+void TestSpellCheck::missingDictionariesMarkNothing_data()
+{
+    QTest::addColumn<bool>("files");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("no files") << false << "en_GB.aff";
+    // Hunspell takes files it cannot make sense of as an empty dictionary.
+    QTest::newRow("empty files") << true << "en_GB.dic";
 }
 
 void TestSpellCheck::missingDictionariesMarkNothing()
 {
-    auto check = std::make_unique<SpellCheck>(dir->filePath(QStringLiteral("none")), list);
+    QFETCH(bool, files);
+    QFETCH(QString, named);
+    const QString folder = dir->filePath(QStringLiteral("dictionaries"));
+    QVERIFY(QDir().mkpath(folder));
+    for (const QString &name : DICTIONARY_NAMES)
+        for (const char *suffix : {".aff", ".dic"})
+            if (files)
+                QVERIFY(QFile(QDir(folder).filePath(name + suffix)).open(QIODevice::WriteOnly));
+    auto check = std::make_unique<SpellCheck>(folder, list);
     check->load();
     QTRY_COMPARE_WITH_TIMEOUT(check->state(), SpellCheck::State::Failed, 10000);
-    QVERIFY(check->failure().contains(QStringLiteral("en_GB.aff")));
+    QVERIFY2(check->failure().contains(named), qPrintable(check->failure()));
     bool pending = true;
     QCOMPARE(check->misspelt(QStringLiteral("Acounts Asistant"), -1, &pending), QList<WordSpan>());
     QVERIFY(!pending);

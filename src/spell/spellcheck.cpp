@@ -87,11 +87,11 @@ void SpellCheck::load()
         QString listError;
         if (loaded) {
             loaded->add(hongKongWords());
-            // An unreadable list is left as it is: it holds no word until a word is added.
             if (readWordList(listPath, &mine, &listError))
                 loaded->add(mine);
         }
-        link->tell([this, loaded, error, mine] {
+        link->tell([this, loaded, error, mine, listError] {
+            listTrouble = listError;
             if (!loaded) {
                 current = State::Failed;
                 why = error;
@@ -205,6 +205,11 @@ bool SpellCheck::addToDictionary(const QString &word, QString *error)
     if (speller)
         speller->add({word});
     emit changed();
+    // A list that could not be read is left as it is rather than replaced by what this session added.
+    if (!listTrouble.isEmpty()) {
+        *error = listTrouble;
+        return false;
+    }
     return writeWordList(personalList, personal, error);
 }
 

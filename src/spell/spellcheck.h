@@ -49,7 +49,8 @@ public:
     /// Accepts word for the rest of the session.
     void ignoreAll(const QString &word);
     /// Adds word to the personal word list; it is accepted at once even
-    /// when the list cannot be written (false, with why in *error).
+    /// when the list cannot be written, or could not be read and so is not
+    /// replaced (false, with why in *error).
     bool addToDictionary(const QString &word, QString *error);
     /// The applicant's own English name, whose words are never marked.
     void setOwnName(const QString &name);
@@ -86,5 +87,6 @@ private:
     QStringList pending;
     QSet<QString> ignored;
     QStringList personal;
+    QString listTrouble; // why the personal list could not be read at load
     QSet<QString> ownName;
 };

@@ -24,8 +24,13 @@ std::unique_ptr<Speller> Speller::load(const QString &folder, const QStringList 
                 return nullptr;
             }
         }
-        speller->dictionaries.push_back(
-            std::make_unique<Hunspell>(hunspellPath(aff).constData(), hunspellPath(dic).constData()));
+        auto dictionary = std::make_unique<Hunspell>(hunspellPath(aff).constData(), hunspellPath(dic).constData());
+        // Nor one it could not open: it would then find every word wrong.
+        if (!dictionary->spell(std::string("the"))) {
+            *error = QStringLiteral("无法读取拼写词典 %1").arg(QDir::toNativeSeparators(dic));
+            return nullptr;
+        }
+        speller->dictionaries.push_back(std::move(dictionary));
     }
     return speller;
 }
