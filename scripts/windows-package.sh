@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Packs the cross-built program as a portable zip: one folder holding the
 # program, the DLLs it imports that Windows does not have, the Qt plugins it
-# loads, Qt's Chinese catalogue, a short read-me, the licence and the
-# third-party notices; SHA256SUMS beside the zip lets a user check it.
+# loads, Qt's Chinese catalogue, the spelling dictionaries that lie beside the
+# program, a short read-me, the licence and the third-party notices;
+# SHA256SUMS beside the zip lets a user check it.
 #   scripts/windows-package.sh PROGRAM.exe QT_DIR OUT.zip DLL_DIR...
 # A DLL is shipped when it lies in QT_DIR/bin or one of the DLL_DIRs;
 # any other import is the system's own.
@@ -60,6 +61,9 @@ done
 # Qt's Chinese texts, found in "translations" beside the program.
 mkdir -p "$folder/translations"
 cp "$qt/translations/qtbase_zh_CN.qm" "$folder/translations/"
+
+# The spelling dictionaries, found in "dictionaries" beside the program.
+cp -r "$(dirname "$program")/dictionaries" "$folder/"
 
 # Texts with Windows line breaks and a UTF-8 byte-order mark, for Notepad:
 # without the mark, older versions read them in the local code page.
