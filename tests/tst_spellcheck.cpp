@@ -26,6 +26,7 @@ private slots:
     void addedWordIsKeptInThePersonalList();
     void unwritableListStillAcceptsTheWord_data();
     void unwritableListStillAcceptsTheWord();
+    void dictionariesInAFolderNamedInChinese();
     void missingDictionariesMarkNothing_data();
     void missingDictionariesMarkNothing();
     void offMarksNothing();
@@ -191,6 +192,20 @@ void TestSpellCheck::unwritableListStillAcceptsTheWord()
     QVERIFY(!error.isEmpty());
     QCOMPARE(marked(*check, QStringLiteral("Wendrelia")), QStringList());
     QCOMPARE(QFileInfo(list).isDir(), folder);
+}
+
+void TestSpellCheck::dictionariesInAFolderNamedInChinese()
+{
+    // On Windows, a name the ANSI code page of an English system cannot spell.
+    const QString folder = dir->filePath(QStringLiteral("陈大文的词典"));
+    QVERIFY(QDir().mkpath(folder));
+    const QDir shipped(dictionaryFolder(QCoreApplication::applicationDirPath()));
+    for (const QString &name : DICTIONARY_NAMES)
+        for (const char *suffix : {".aff", ".dic"})
+            QVERIFY(QFile::copy(shipped.filePath(name + suffix), QDir(folder).filePath(name + suffix)));
+    const auto check = started(folder);
+    QCOMPARE(check->state(), SpellCheck::State::Ready);
+    QCOMPARE(marked(*check, QStringLiteral("colour color acounts")), QStringList{"acounts"});
 }
 
 void TestSpellCheck::missingDictionariesMarkNothing_data()

@@ -2,12 +2,7 @@
 
 #include <QDir>
 #include <QFile>
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-
-#include <string>
-#endif
+#include <QFileInfo>
 
 QString dictionaryFolder(const QString &programFolder, HostSystem system)
 {
@@ -20,20 +15,12 @@ QByteArray hunspellPath(const QString &path, HostSystem system)
 {
     if (system != HostSystem::Windows)
         return QFile::encodeName(path);
-    // Built with MinGW, Hunspell opens its files through the narrow C
-    // library, which reads a path in the system's code page. A path that
-    // page cannot hold (a user name in Chinese on an English system) goes by
-    // its short name, which is ASCII.
-    const QString native = QDir::toNativeSeparators(path);
-    const QByteArray local = native.toLocal8Bit();
-    if (QString::fromLocal8Bit(local) == native)
-        return local;
-#ifdef Q_OS_WIN
-    std::wstring shortPath(MAX_PATH, L'\0');
-    const DWORD length = GetShortPathNameW(reinterpret_cast<const wchar_t *>(native.utf16()), shortPath.data(),
-                                           DWORD(shortPath.size()));
-    if (length > 0 && length < shortPath.size())
-        return QString::fromWCharArray(shortPath.data(), int(length)).toLocal8Bit();
-#endif
-    return local;
+    // Hunspell (patched to do so in the MinGW build too) opens a path behind
+    // the long-path prefix as UTF-8, whatever the ANSI code page can spell.
+    // The prefix takes only whole paths with backslashes; a network path
+    // goes as \\?\UNC\server\share.
+    const QString native = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    if (native.startsWith(QLatin1String("\\\\")))
+        return "\\\\?\\UNC\\" + native.mid(2).toUtf8();
+    return "\\\\?\\" + native.toUtf8();
 }

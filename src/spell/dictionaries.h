@@ -13,6 +13,6 @@ QString dictionaryFolder(const QString &programFolder, HostSystem system = hostS
 /// The dictionaries checked, by name: a word right in either is right.
 inline const QStringList DICTIONARY_NAMES = {QStringLiteral("en_GB"), QStringLiteral("en_US")};
 
-/// A path as Hunspell opens it: the system's bytes, and on Windows a path in
-/// the system's code page, or the short name of one that page cannot hold.
+/// A path as Hunspell opens it: the system's bytes, and on Windows UTF-8
+/// behind the long-path prefix.
 QByteArray hunspellPath(const QString &path, HostSystem system = hostSystem());
