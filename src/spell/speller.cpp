@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 
-#include <hunspell/hunspell.hxx>
+#include <hunspell.hxx>
 
 // Debian's English dictionaries and the Windows copies are all UTF-8
 // (SET UTF-8 in their .aff files), so words cross as UTF-8.
