@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
-#include <QScrollBar>
 #include <QShortcut>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
@@ -200,14 +199,11 @@ void Spelling::stopTyping(Editor &editor)
 {
     if (!editor.typing)
         return;
-    const int at = typingAt(editor);
     editor.typing = false;
     if (editor.line)
         editor.line->update();
-    else if (at >= 0)
-        editor.highlighter->rehighlightBlock(editor.text->document()->findBlock(at));
     else
-        editor.highlighter->refresh(true);
+        editor.highlighter->rehighlightBlock(editor.text->textCursor().block());
 }
 
 void Spelling::refreshAll(bool onlyPending)
