@@ -174,24 +174,34 @@ void TestSpellCheck::addedWordIsKeptInThePersonalList()
 
 void TestSpellCheck::unwritableListStillAcceptsTheWord_data()
 {
-    QTest::addColumn<bool>("folder");
-    QTest::newRow("no folder") << false;
-    QTest::newRow("a folder where the list goes") << true;
+    QTest::addColumn<QString>("inTheWay");
+    QTest::newRow("no folder") << "";
+    QTest::newRow("a folder where the list goes") << "folder";
+#ifndef Q_OS_WIN
+    QTest::newRow("a link where the list goes") << "link";
+#endif
 }
 
 void TestSpellCheck::unwritableListStillAcceptsTheWord()
 {
-    QFETCH(bool, folder);
-    if (folder)
+    QFETCH(QString, inTheWay);
+    const QString elsewhere = dir->filePath(QStringLiteral("elsewhere.txt"));
+    if (inTheWay == "folder") {
         QVERIFY(QDir().mkpath(list));
-    else
+    } else if (inTheWay == "link") {
+        QVERIFY(QFile::link(elsewhere, list));
+    } else {
         list = dir->filePath(QStringLiteral("no such folder/hk_app_data.words.txt"));
+    }
     const auto check = started(dictionaryFolder(QCoreApplication::applicationDirPath()));
     QString error;
     QVERIFY(!check->addToDictionary(QStringLiteral("Wendrelia"), &error));
     QVERIFY(!error.isEmpty());
     QCOMPARE(marked(*check, QStringLiteral("Wendrelia")), QStringList());
-    QCOMPARE(QFileInfo(list).isDir(), folder);
+    // What stood in the way is as it was, and nothing was written through the link.
+    QCOMPARE(QFileInfo(list).isDir(), inTheWay == "folder");
+    QCOMPARE(QFileInfo(list).isSymLink(), inTheWay == "link");
+    QVERIFY(!QFile::exists(elsewhere));
 }
 
 void TestSpellCheck::dictionariesInAFolderNamedInChinese()

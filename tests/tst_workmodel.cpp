@@ -175,6 +175,7 @@ void TestWorkModel::eventOrders_data()
     QTest::addColumn<QString>("inFile"); // name_en in the data file, "-" for none
     QTest::addColumn<QString>("inDraft");
     QTest::addColumn<QString>("offered"); // name_en of the draft the next start offers
+    // The table in workmodel.h, row for row: a row added here goes there too.
     // clang-format off
     const auto row = [](const char *name, const char *events, const char *inForm, bool asks, const char *import,
                         bool replaces, const char *inFile, const char *inDraft, const char *offered) {

@@ -1,12 +1,11 @@
 #include "spell/personalwords.h"
 
 #include "diskfile.h"
-#include "writeall.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QSet>
 
 namespace {
 // A list of this size holds tens of thousands of words; anything larger is no list of this program's.
@@ -24,22 +23,25 @@ bool readWordList(const QString &path, QStringList *words, QString *error)
     if (pathKind(path) == PathKind::Missing)
         return true;
     QFile file;
-    OpenedKind kind;
+    PathKind kind;
     qint64 size = 0;
     QString reason;
     if (!openToRead(&file, path, &kind, &size, &reason)) {
-        *error = reason;
+        *error = fileErrorText(reason);
         return false;
     }
-    if (kind != OpenedKind::File || size > LARGEST_LIST) {
+    if (kind != PathKind::File || size > LARGEST_LIST) {
         *error = QStringLiteral("不是词表文件");
         return false;
     }
     const QString text = QString::fromUtf8(file.read(LARGEST_LIST));
+    QSet<QString> seen;
     for (const QString &line : text.split(QLatin1Char('\n'))) {
         const QString word = line.trimmed();
-        if (!word.isEmpty() && !words->contains(word))
+        if (!word.isEmpty() && !seen.contains(word)) {
+            seen.insert(word);
             words->append(word);
+        }
     }
     return true;
 }
@@ -49,20 +51,6 @@ bool writeWordList(const QString &path, const QStringList &words, QString *error
     QByteArray bytes;
     for (const QString &word : words)
         bytes += word.toUtf8() + '\n';
-    QSaveFile file(path);
-    if (!openToSave(&file)) {
-        *error = fileErrorText(file.errorString());
-        return false;
-    }
-    QString reason;
-    if (!writeAll(&file, bytes)) {
-        *error = fileErrorText(file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    if (!commitToDisk(&file, &reason)) {
-        *error = reason;
-        return false;
-    }
-    return true;
+    *error = saveFile(path, bytes);
+    return error->isEmpty();
 }

@@ -11,6 +11,7 @@ QString personalListPath(const QString &dataFile);
 bool readWordList(const QString &path, QStringList *words, QString *error);
 
 /// Replaces the list at path with words, one a line in UTF-8, as the data
-/// file is written: atomically and readable by its owner only. False, with
-/// the reason in *error and the old list as it was, when it cannot be written.
+/// file is written (saveFile: atomically, readable by its owner only, a link
+/// at path replaced, never followed). False, with the reason in *error and
+/// the old list as it was, when it cannot be written.
 bool writeWordList(const QString &path, const QStringList &words, QString *error);

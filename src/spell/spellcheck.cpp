@@ -98,9 +98,8 @@ void SpellCheck::load()
                 return;
             }
             speller = loaded;
-            for (const QString &word : mine)
-                if (!personal.contains(word))
-                    personal.append(word);
+            // Nothing can be added before the dictionaries are loaded.
+            personal = mine;
             current = State::Ready;
             sendPending();
             emit ready();
@@ -118,7 +117,8 @@ void SpellCheck::setEnabled(bool on)
 
 bool SpellCheck::accepted(const QString &word) const
 {
-    return ignored.contains(word) || ownName.contains(word) || personal.contains(word);
+    // The personal list's words are Hunspell's own once added to it.
+    return ignored.contains(word) || ownName.contains(word);
 }
 
 QList<WordSpan> SpellCheck::misspelt(const QString &text, int typingAt, bool *pending)
@@ -204,6 +204,9 @@ bool SpellCheck::addToDictionary(const QString &word, QString *error)
         personal.append(word);
     if (speller)
         speller->add({word});
+    // Hunspell now takes the word in the forms it takes its own in (WORD, Word).
+    for (auto verdict = verdicts.begin(); verdict != verdicts.end();)
+        verdict = verdict.key().compare(word, Qt::CaseInsensitive) == 0 ? verdicts.erase(verdict) : std::next(verdict);
     emit changed();
     // A list that could not be read is left as it is rather than replaced by what this session added.
     if (!listTrouble.isEmpty()) {

@@ -1,10 +1,10 @@
 #include "storage/workmodel.h"
 
+#include "diskfile.h"
 #include "form/schema.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
@@ -466,7 +466,7 @@ void WorkModel::changed()
 bool WorkModel::draftOnDisk() const
 {
     // A link, pipe or device at the draft's place is no draft: it is neither read nor moved.
-    return QFileInfo::exists(draft) && draftPathTrouble(draft).isEmpty();
+    return pathKind(draft) == PathKind::File;
 }
 
 void WorkModel::writeDraft(const QByteArray &bytes)
@@ -489,8 +489,13 @@ QString WorkModel::setDraftAside()
         const QString name = n == 1 ? QStringLiteral("hk_app_data.draft-%1.json").arg(stamp)
                                     : QStringLiteral("hk_app_data.draft-%1-%2.json").arg(stamp).arg(n);
         const QString aside = folder.filePath(name);
-        if (!QFileInfo::exists(aside) && QFile::rename(draft, aside))
+        // A name in use, a dangling link too, is never replaced: the next one is tried.
+        QString reason;
+        bool taken = false;
+        if (renameWithoutReplacing(draft, aside, &reason, &taken))
             return aside;
+        if (!taken)
+            break;
     }
     return {};
 }

@@ -11,7 +11,6 @@
 
 class FieldMarks;
 class QLabel;
-class PdfDocument;
 class Speech;
 class Spelling;
 class WorkModel;
@@ -40,10 +39,6 @@ public:
     /// Shows a print preview of the pages the export would write, to print from.
     void _print();
 
-    /// Lays text out as wrapped lines on c from baseline y; returns the baseline below the last line.
-    static double _draw_wrapped(PdfDocument &c, const QString &text, double x, double y, double max_w,
-                                double size = 10);
-
     /// The session ends (log-off, shutdown): asks as closing does when
     /// allowsInteraction grants it, else keeps the draft for the next start.
     /// False when the user chose to stay.
@@ -63,6 +58,10 @@ private:
     /// Shows a warning titled title with the validation messages and focuses
     /// the first field they name; false when the form is valid.
     bool refuseInvalidForm(const QString &title);
+    /// Asks whether an unlikely date of birth is meant, unless this very date
+    /// was let stand before; action names what goes ahead in Chinese (提交)
+    /// and actionEn in English (submit). False, with the field in view, to go back to it.
+    bool dobMayStand(const QString &action, const QString &actionEn);
     /// Loads the PDF font, or shows why it cannot be used and returns false.
     bool pdfFontReady();
 
@@ -104,4 +103,5 @@ private:
     QString draftNotice;      // the last draft could not be written
     bool building = true;     // boxes asked for now wait until the window shows
     QString lastExportFolder; // where the export's dialog opens next; empty until a name is chosen
+    QString acceptedDob;      // the unlikely date of birth last let stand when asked
 };
