@@ -234,6 +234,11 @@ void WorkModel::cleared(const std::function<void()> &clear)
     unworked.append(shown.trimmed());
 }
 
+void WorkModel::amended(const QString &text, const std::function<void()> &change)
+{
+    replace(text, change);
+}
+
 void WorkModel::edited(const QString &key, int cursor)
 {
     if (applying || phase == Phase::Starting)

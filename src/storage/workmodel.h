@@ -182,6 +182,9 @@ public:
     /// The Clear button: asks where work would be lost, then clear resets
     /// the editors as one step.
     void cleared(const std::function<void()> &clear);
+    /// A change the program makes in the editors for the user (a spelling
+    /// correction taken from a menu), as one step named text.
+    void amended(const QString &text, const std::function<void()> &change);
     /// A hand edit of the field key; cursor is the text cursor after it, or
     /// -1 for an editor without one. Costs one read of the field per edit.
     void edited(const QString &key, int cursor = -1);

@@ -2,11 +2,15 @@
 
 #include "form/plausibility.h"
 #include "form/typeddate.h"
+#include "spell/dictionaries.h"
+#include "spell/personalwords.h"
+#include "spell/spellcheck.h"
 #include "storage/workmodel.h"
 #include "ui/fieldmarks.h"
 #include "ui/keys.h"
 #include "ui/oneline.h"
 #include "ui/speech.h"
+#include "ui/spelling.h"
 #include "ui/theme.h"
 #include "ui/typeahead.h"
 #include "ui/typeddates.h"
@@ -77,6 +81,7 @@ MainWindow::~MainWindow()
     // QWidget's destructor hides the window, which moves the focus: the model
     // must not read editors whose table is already gone.
     delete work;
+    delete spelling;
 }
 
 void MainWindow::_build_ui()
@@ -209,6 +214,16 @@ void MainWindow::_build_ui()
     };
     connect(work, &WorkModel::historyChanged, this, showSteps);
     showSteps();
+
+    QList<QWidget *> prose;
+    for (const FieldSpec &f : ALL_FIELDS)
+        if (holdsEnglishProse(f))
+            prose << widgets.value(f.key);
+    spelling = new Spelling(
+        this, new SpellCheck(dictionaryFolder(QCoreApplication::applicationDirPath()), personalListPath(DATA_FILE)),
+        prose, qobject_cast<QLineEdit *>(widgets.value(QStringLiteral("name_en"))),
+        [this](const std::function<void()> &change) { work->amended(QStringLiteral("更正拼写"), change); },
+        [this](QWidget *editor) { scrollToField(editor); });
 
     QWidget *previous = nullptr;
     for (const FieldSpec &f : ALL_FIELDS) {

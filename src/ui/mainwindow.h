@@ -12,6 +12,7 @@
 class FieldMarks;
 class QLabel;
 class Speech;
+class Spelling;
 class WorkModel;
 
 class MainWindow : public QMainWindow
@@ -100,6 +101,7 @@ private:
     FieldMarks *marks = nullptr;
     Speech *speech = nullptr;
     WorkModel *work = nullptr;
+    Spelling *spelling = nullptr;
     QLabel *storageNotice = nullptr;
     QString folderNotice;     // the folder could not be written at start
     QString draftNotice;      // the last draft could not be written
