@@ -4,4 +4,4 @@ TEST_PACKAGES=(xvfb xauth x11-utils openbox imagemagick poppler-utils python3 st
 QT6_PACKAGES=(qt6-base-dev qt6-translations-l10n libgl-dev)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev python3)
 BENCH_PACKAGES=(libbenchmark-dev hyperfine time strace python3 xvfb x11-utils)
-WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 wine wine64 xvfb x11-utils openbox xdotool imagemagick poppler-utils zip unzip python3-fonttools)
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 wine wine64 xvfb x11-utils openbox xdotool imagemagick poppler-utils zip unzip python3-fonttools make patch pkgconf hunspell-en-gb hunspell-en-us)

@@ -1,12 +1,16 @@
 #include "export/pdffont.h"
+#include "form/typeddate.h"
 #include "heldkey.h"
 #include "modalwatchdog.h"
 #include "storage/workmodel.h"
+#include "ui/fieldmarks.h"
 #include "ui/mainwindow.h"
 #include "ui/printpreview.h"
 #include "ui/prompts.h"
 
 #include <QBoxLayout>
+#include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrinter>
@@ -42,6 +46,10 @@ private slots:
     void heldKeyAnswersNoBox();
     void undoWalksRunsOfTyping_data();
     void undoWalksRunsOfTyping();
+    void datesTypedWhole_data();
+    void datesTypedWhole();
+    void unlikelyBirthGoesBackByDefault_data();
+    void unlikelyBirthGoesBackByDefault();
 
 private:
     QList<QWidget *> walk(Qt::Key key, Qt::KeyboardModifiers modifiers, int stops);
@@ -387,6 +395,128 @@ void TestKeyboard::undoWalksRunsOfTyping()
     for (int i = 0; i < walk.size(); ++i)
         QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(window->_get(key), done);
+}
+
+void TestKeyboard::datesTypedWhole_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("lastKey");
+    QTest::addColumn<QString>("date"); // empty: the date as it was
+
+    const QString christmas = QStringLiteral("1985-12-25");
+    QTest::newRow("over the whole date") << "select all" << christmas << 0 << christmas;
+    QTest::newRow("over the whole date, slashes") << "select all"
+                                                  << "1985/12/25" << 0 << christmas;
+    QTest::newRow("over the whole date, day first") << "select all"
+                                                    << "25/12/1985" << 0 << christmas;
+    QTest::newRow("into the emptied field") << "empty" << christmas << 0 << christmas;
+    QTest::newRow("at the cursor, nothing selected") << "click"
+                                                     << "25/12/1985" << 0 << christmas;
+    QTest::newRow("after Tab, over the year") << "tab" << christmas << 0 << christmas;
+    QTest::newRow("after Tab, the year alone")
+        << "tab"
+        << "1985" << int(Qt::Key_Return) << QDate::currentDate().toString(QStringLiteral("1985-MM-dd"));
+    QTest::newRow("one-digit month and day, then Tab") << "select all"
+                                                       << "1985-6-5" << int(Qt::Key_Tab) << "1985-06-05";
+    QTest::newRow("two-digit year, refused") << "select all"
+                                             << "25/12/85" << int(Qt::Key_Return) << "";
+    QTest::newRow("month first, refused") << "select all"
+                                          << "12/25/1985" << 0 << "";
+    QTest::newRow("30 February, refused") << "select all"
+                                          << "1985-02-30" << 0 << "";
+    QTest::newRow("Escape gives the date back") << "select all"
+                                                << "1985-1" << int(Qt::Key_Escape) << "";
+}
+
+// As an applicant types a date: whole, in one of the forms used in Hong Kong,
+// into the date of birth however its text was selected; one undo takes it back.
+void TestKeyboard::datesTypedWhole()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, typed);
+    QFETCH(int, lastKey);
+    QFETCH(QString, date);
+
+    // The date a new form shows: what undo goes back to.
+    const QString before = QDate::currentDate().toString(DATE_FORMAT);
+    auto *edit = window->findChild<QDateEdit *>("dob");
+    auto *line = edit->findChild<QLineEdit *>();
+    if (start == QLatin1String("tab")) {
+        QWidget *gender = window->findChild<QWidget *>("gender");
+        gender->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(gender->hasFocus());
+        QTest::keyClick(gender, Qt::Key_Tab);
+        QCOMPARE(line->selectedText(), before.left(4));
+    } else {
+        edit->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(edit->hasFocus());
+        QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(line->width() / 3, line->height() / 2));
+        QVERIFY(!line->hasSelectedText());
+        if (start != QLatin1String("click"))
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        if (start == QLatin1String("empty")) {
+            QTest::keyClick(edit, Qt::Key_Backspace);
+            QCOMPARE(line->text(), QString());
+        }
+    }
+    QTest::keyClicks(edit, typed);
+    if (lastKey)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(lastKey));
+
+    const QString message = edit->parentWidget()->findChild<QLabel *>(QLatin1String(FieldMarks::MESSAGE_NAME))->text();
+    if (date.isEmpty()) {
+        QCOMPARE(window->_get("dob"), before);
+        QCOMPARE(line->text(), before);
+        QCOMPARE(message, lastKey == Qt::Key_Escape ? QString() : typedDateRefusal(typed));
+        return;
+    }
+    QCOMPARE(window->_get("dob"), date);
+    QCOMPARE(line->text(), date);
+    QCOMPARE(message, QString());
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(window->_get("dob"), before);
+}
+
+void TestKeyboard::unlikelyBirthGoesBackByDefault_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+    QTest::newRow("Escape") << int(Qt::Key_Escape);
+}
+
+// The real box: its buttons keep their Chinese names and describe themselves in
+// English; Enter and Escape go back to the date of birth, submitting nothing.
+void TestKeyboard::unlikelyBirthGoesBackByDefault()
+{
+    QFETCH(int, key);
+    const QList<std::pair<const char *, const char *>> valid = {
+        {"position", "Clerk"},  {"name_cn", "陈大文"}, {"name_en", "Chan Tai Man"},
+        {"hkid", "A123456(3)"}, {"phone", "91234567"}, {"email", "tm.chan@example.com"},
+    };
+    for (const auto &[field, value] : valid)
+        window->_set(field, QString::fromUtf8(value));
+    window->findChild<QWidget *>("position")->setFocus();
+    QStringList buttons;
+    QString text;
+    QTimer::singleShot(0, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        text = box->text();
+        for (QAbstractButton *button : box->buttons())
+            buttons << button->text() + " / " + button->accessibleDescription();
+        QTest::keyClick(box, Qt::Key(key));
+    });
+    const ModalWatchdog watchdog;
+    window->_save();
+    buttons.sort();
+    QCOMPARE(buttons, (QStringList{QStringLiteral("仍然提交 / Submit it all the same"),
+                                   QStringLiteral("返回修改 / Go back and change it")}));
+    QVERIFY2(text.contains("\nThe date of birth given is "), qPrintable(text));
+    QCOMPARE(titles, QStringList());
+    QVERIFY(!QFile::exists(window->DATA_FILE));
+    QTRY_COMPARE(QApplication::focusWidget(), window->findChild<QWidget *>("dob"));
 }
 
 QTEST_MAIN(TestKeyboard)

@@ -86,6 +86,7 @@ void TestStorageTrouble::fillValid(MainWindow &w)
     w._set("hkid", "A123456(3)");
     w._set("phone", "51234567");
     w._set("email", "tai.man@example.com.hk");
+    w._set("dob", "1990-02-28");
 }
 
 QLabel *TestStorageTrouble::notice(MainWindow &w) const
@@ -134,8 +135,8 @@ void TestStorageTrouble::readOnlyFolderOpensWithTheNotice()
     }
     QVERIFY(writeDataFile(QDir(dir->path()).filePath("hk_app_data.json"), R"({"name_en": "Filed"})", nullptr));
     const QString answer = runWithFolderReadOnly(dir->path());
-    if (answer == "skip")
-        QSKIP("neither a read-only bind mount nor a folder without write permission can be made here");
+    if (answer.startsWith("skip: "))
+        QSKIP(qPrintable(answer.mid(6)));
     const QStringList facts = answer.split('\n');
     QCOMPARE(facts.value(0), QStringLiteral("the folder takes no files"));
     QCOMPARE(facts.value(1), QStringLiteral("name_en Filed"));

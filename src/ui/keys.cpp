@@ -28,9 +28,10 @@ bool isHeldPress(const QEvent *event)
 class CalendarKeys : public QObject
 {
 public:
-    explicit CalendarKeys(QDateTimeEdit *edit)
+    CalendarKeys(QDateTimeEdit *edit, std::function<QDate(const QDate &)> page)
         : QObject(edit)
         , m_edit(edit)
+        , m_page(std::move(page))
     {
         edit->installEventFilter(this);
     }
@@ -46,6 +47,10 @@ protected:
         // However the pop-up was opened, this is the date Escape puts back.
         if (watched == m_popup && event->type() == QEvent::Show) {
             m_before = m_edit->date();
+            // The editor has just put its own date's month in view; only the page moves, not the date.
+            const QDate page = m_page ? m_page(m_before) : m_before;
+            if (page.isValid() && page != m_before)
+                m_edit->calendarWidget()->setCurrentPage(page.year(), page.month());
             return false;
         }
         if (event->type() != QEvent::KeyPress)
@@ -102,6 +107,7 @@ private:
     }
 
     QDateTimeEdit *m_edit;
+    std::function<QDate(const QDate &)> m_page;
     QWidget *m_popup = nullptr;
     QDate m_before;
 };
@@ -145,9 +151,9 @@ protected:
 
 } // namespace
 
-void openCalendarFromKeys(QDateTimeEdit *edit)
+void openCalendarFromKeys(QDateTimeEdit *edit, std::function<QDate(const QDate &shown)> page)
 {
-    new CalendarKeys(edit);
+    new CalendarKeys(edit, std::move(page));
 }
 
 void pressOnEnter(QAbstractButton *button)

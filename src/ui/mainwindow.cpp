@@ -1,11 +1,14 @@
 #include "ui/mainwindow.h"
 
+#include "form/plausibility.h"
+#include "form/typeddate.h"
 #include "storage/workmodel.h"
 #include "ui/fieldmarks.h"
 #include "ui/keys.h"
 #include "ui/speech.h"
 #include "ui/theme.h"
 #include "ui/typeahead.h"
+#include "ui/typeddates.h"
 #include "ui/undoshortcut.h"
 #include "ui/wheelguard.h"
 
@@ -334,7 +337,11 @@ QWidget *MainWindow::_make_field(const QString &key, const QString &zh, const QS
         date->setDate(QDate::currentDate());
         date->setFixedHeight(40);
         styleCalendarOnFirstPress(date);
-        openCalendarFromKeys(date);
+        openCalendarFromKeys(date,
+                             [key](const QDate &shown) { return calendarPage(key, shown, QDate::currentDate()); });
+        typeWholeDates(date, [this, key](const QString &refused) {
+            marks->refuseTyped(key, refused.isEmpty() ? QString() : typedDateRefusal(refused));
+        });
         speech->followDate(date);
         date->installEventFilter(this);
         editor = date;

@@ -57,6 +57,10 @@ private:
     /// Shows a warning titled title with the validation messages and focuses
     /// the first field they name; false when the form is valid.
     bool refuseInvalidForm(const QString &title);
+    /// Asks whether an unlikely date of birth is meant, unless this very date
+    /// was let stand before; action names what goes ahead in Chinese (提交)
+    /// and actionEn in English (submit). False, with the field in view, to go back to it.
+    bool dobMayStand(const QString &action, const QString &actionEn);
     /// Loads the PDF font, or shows why it cannot be used and returns false.
     bool pdfFontReady();
 
@@ -97,4 +101,5 @@ private:
     QString draftNotice;      // the last draft could not be written
     bool building = true;     // boxes asked for now wait until the window shows
     QString lastExportFolder; // where the export's dialog opens next; empty until a name is chosen
+    QString acceptedDob;      // the unlikely date of birth last let stand when asked
 };
