@@ -434,9 +434,15 @@ bool AtomicFile::open(OpenMode mode)
     m_folderRefused = false;
     const QFileInfo info(m_target);
     const QByteArray name = QFile::encodeName(info.fileName());
-    m_folder = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    m_folder = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A folder that may be written but not listed takes files all the same; it is not synced.
+    if (m_folder < 0 && errno == EACCES)
+        m_folder = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (m_folder < 0) {
-        fail(errno);
+        const int code = errno;
+        m_folderRefused = isAccessRefused(qt_error_string(code));
+        fail(code);
         return false;
     }
     struct stat existing;

@@ -33,7 +33,8 @@ PathKind pathKind(const QString &path);
 ///   then renameat()s it over the target: rename(2) replaces a link at the
 ///   target and never writes to what it points to. Then it fsyncs the
 ///   folder, for a rename is on the disk only once its folder is; a folder
-///   the file system cannot sync is no failure.
+///   the file system cannot sync, or that may be written but not listed
+///   (held by an O_PATH handle then), is no failure.
 /// - Any failure removes the temporary and leaves the target as it was.
 ///   Nothing falls back to copying.
 /// On Windows: CreateFileW(CREATE_NEW), which fails for any existing name,

@@ -68,6 +68,7 @@ private slots:
     void writeFailures_data();
     void writeFailures();
     void readOnlyFolder();
+    void writeOnlyFolder();
     void troubledDisk_data();
     void troubledDisk();
     void failingDisk_data();
@@ -739,6 +740,26 @@ void TestDataFile::readOnlyFolder()
     QCOMPARE(failure, WriteFailure::FolderNotWritable);
     QCOMPARE(contents(path), QByteArray("old"));
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList("data.json"));
+#else
+    QSKIP("permission bits are checked on Unix only");
+#endif
+}
+
+// A drop box: the folder may be written but not listed. Root ignores permission bits.
+void TestDataFile::writeOnlyFolder()
+{
+#ifdef Q_OS_UNIX
+    if (geteuid() == 0)
+        QSKIP("root ignores permission bits");
+    const QString path = dir->filePath("data.json");
+    QVERIFY(writeFile(path, "old"));
+    QVERIFY(QFile::setPermissions(dir->path(), QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const auto listable = qScopeGuard([&] {
+        QFile::setPermissions(dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    });
+    QString error;
+    QVERIFY2(writeDataFile(path, "{\n}", &error), qPrintable(error));
+    QCOMPARE(contents(path), QByteArray("{\n}"));
 #else
     QSKIP("permission bits are checked on Unix only");
 #endif
