@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -80,6 +81,8 @@ private slots:
     void printDialogIndicators_data();
     void printDialogIndicators();
     void calendarStandsOnItsOwnPanel();
+    void dialogsFitTheScreen_data();
+    void dialogsFitTheScreen();
 
 private:
     QList<QPushButton *> rowButtons() const;
@@ -908,6 +911,68 @@ void TestControls::calendarStandsOnItsOwnPanel()
     const QImage barPixels
         = partOf(shot, QRect(bar->mapTo(popup, QPoint(0, 0)), bar->size()), double(shot.width()) / popup->width());
     QCOMPARE(warmPixels(barPixels), 0);
+}
+
+void TestControls::dialogsFitTheScreen_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("save dialog") << "save";
+    QTest::newRow("print dialog, its options open") << "print";
+    QTest::newRow("page set-up") << "page setup";
+}
+
+// On a scaled small screen too, with every part of the dialog open.
+void TestControls::dialogsFitTheScreen()
+{
+    QFETCH(QString, dialog);
+#ifdef Q_OS_WIN
+    QSKIP("Windows' own file and print dialogs size themselves.");
+#endif
+    QRect frame, available;
+    QStringList outside;
+    QTimer::singleShot(0, this, [&] {
+        auto *shown = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        QVERIFY(shown);
+        const auto closeDialog = qScopeGuard([shown] { shown->reject(); });
+        QVERIFY(QTest::qWaitForWindowExposed(shown));
+        if (auto *buttonBox = shown->findChild<QDialogButtonBox *>())
+            for (QAbstractButton *unfold : buttonBox->buttons())
+                if (buttonBox->buttonRole(unfold) == QDialogButtonBox::ResetRole)
+                    unfold->click();
+        available = shown->screen()->availableGeometry();
+        // The window manager frames and places it anew after it grew.
+        QTest::qWait(200);
+        QTRY_VERIFY(shown->frameGeometry() != shown->geometry());
+        frame = shown->frameGeometry();
+        for (QAbstractButton *button : shown->findChildren<QAbstractButton *>()) {
+            const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
+            if (button->isVisible() && !available.contains(onScreen))
+                outside << button->text();
+        }
+    });
+    const auto restoreHook = qScopeGuard(
+        [] { Prompts::setSaveFileHook([](const QString &, const QString &, const QString &) { return QString(); }); });
+    const ModalWatchdog watchdog;
+    QPrinter printer;
+    if (dialog == "save") {
+        Prompts::setSaveFileHook({});
+        Prompts::saveFileName(window.get(), "导出 PDF", dir->filePath("form.pdf"), "PDF (*.pdf)");
+    } else if (dialog == "print") {
+        QPrintDialog(&printer, window.get()).exec();
+    } else {
+        QPageSetupDialog(&printer, window.get()).exec();
+    }
+    QVERIFY(watchdog.active());
+    const QString sizes = QStringLiteral("%1x%2 at %3,%4 on %5x%6")
+                              .arg(frame.width())
+                              .arg(frame.height())
+                              .arg(frame.x())
+                              .arg(frame.y())
+                              .arg(available.width())
+                              .arg(available.height());
+    qInfo("%s: %s", qPrintable(dialog), qPrintable(sizes));
+    QVERIFY2(available.contains(frame), qPrintable(sizes));
+    QVERIFY2(outside.isEmpty(), qPrintable(outside.join(", ")));
 }
 
 QTEST_MAIN(TestControls)

@@ -449,9 +449,9 @@ void TestKeyboard::previewTabReachesEveryControl()
     PrintPreview::exec(window.get(), &printer, threePages);
     QVERIFY(watchdog.active());
     // On the first page Qt disables the buttons to the first and the previous one.
-    QCOMPARE(reached, QStringList({"pages", "fitWidth", "fitPage", "zoom", "zoomOut", "zoomIn", "portrait",
-                                   "landscape", "pageNumber", "nextPage", "lastPage", "singlePage", "facingPages",
-                                   "allPages", "pageSetup", "print"}));
+    QCOMPARE(reached, QStringList({"pages", "fitWidth", "fitPage", "zoom", "zoomOut", "zoomIn", "portrait", "landscape",
+                                   "pageNumber", "nextPage", "lastPage", "singlePage", "facingPages", "allPages",
+                                   "pageSetup", "print"}));
     QCOMPARE(unnamed, QStringList());
     QCOMPARE(printKeys, QKeySequence(QKeySequence::Print).toString(QKeySequence::NativeText));
 }

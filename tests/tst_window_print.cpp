@@ -327,15 +327,19 @@ Q_DECLARE_METATYPE(HostSystem)
 
 void TestWindowPrint::printButtonWithoutAPrinter_data()
 {
+    QTest::addColumn<QString>("button");
     QTest::addColumn<HostSystem>("system");
     QTest::addColumn<bool>("told");
-    QTest::newRow("Windows: its dialog has nothing to print on") << HostSystem::Windows << true;
-    QTest::newRow("elsewhere: Qt's dialog prints to a file") << HostSystem::Other << false;
+    QTest::newRow("Windows: its dialog has nothing to print on") << "Print" << HostSystem::Windows << true;
+    QTest::newRow("elsewhere: Qt's dialog prints to a file") << "Print" << HostSystem::Other << false;
+    QTest::newRow("Windows: page set-up, as its print dialog") << "Page setup" << HostSystem::Windows << true;
+    QTest::newRow("elsewhere: Qt's page set-up") << "Page setup" << HostSystem::Other << false;
 }
 
-// The real preview's print button on a machine without printers.
+// The real preview's print and page set-up buttons on a machine without printers.
 void TestWindowPrint::printButtonWithoutAPrinter()
 {
+    QFETCH(QString, button);
     QFETCH(HostSystem, system);
     QFETCH(bool, told);
     QPrinter printer;
@@ -348,12 +352,15 @@ void TestWindowPrint::printButtonWithoutAPrinter()
     bool previewStaysOpen = false;
     inPreview(this, [&](QPrintPreviewDialog *dialog) {
         QTimer::singleShot(0, this, [&] {
-            if (auto *ask = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget())) {
+            auto *ask = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (ask && ask != dialog) {
                 printDialogShown = true;
                 ask->reject();
             }
         });
-        pressPrint(dialog);
+        for (QAction *action : dialog->findChildren<QAction *>())
+            if (action->text() == QCoreApplication::translate("QPrintPreviewDialog", qPrintable(button)))
+                action->trigger();
         previewStaysOpen = dialog->isVisible();
     });
     const ModalWatchdog watchdog;

@@ -9,12 +9,12 @@
 #include <QGraphicsView>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QToolBar>
-#include <QToolButton>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QToolBar>
+#include <QToolButton>
 
 namespace PrintPreview {
 
@@ -156,7 +156,8 @@ void reachableByKeyboard(QPrintPreviewDialog *dialog)
         button->setAccessibleName(action->text());
         const QString keys = action->shortcut().toString(QKeySequence::NativeText);
         button->setAccessibleDescription(keys);
-        button->setToolTip(keys.isEmpty() ? action->text() : action->text() + QStringLiteral(" (") + keys + QLatin1Char(')'));
+        button->setToolTip(keys.isEmpty() ? action->text()
+                                          : action->text() + QStringLiteral(" (") + keys + QLatin1Char(')'));
         pressOnEnter(button);
     }
     // Tab walks the tool bar from left to right, then the pages. The page

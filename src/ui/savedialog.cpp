@@ -43,8 +43,7 @@ QString qtSaveFileName(QWidget *parent, const QString &caption, const QString &p
 }
 
 #ifdef Q_OS_WIN
-template <typename T>
-struct Released
+template<typename T> struct Released
 {
     T *p = nullptr;
     ~Released()

@@ -1,5 +1,7 @@
 #include "ui/theme.h"
 
+#include "ui/screenfit.h"
+
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDateTimeEdit>
@@ -181,6 +183,11 @@ protected:
                 sizeGripBelowTheButtons(dialog);
                 sideBarShowsItsEntriesWhole(dialog);
             }
+        } else if (event->type() == QEvent::Resize) {
+            // A dialog that grows stays where it stood and runs off a small or scaled screen.
+            auto *dialog = qobject_cast<QDialog *>(watched);
+            if (dialog && dialog->isVisible() && dialog->isWindow())
+                keepOnScreen(dialog);
         }
         return false;
     }
