@@ -532,6 +532,9 @@ void TestControls::previewToolbarShowsItsTextsWhole()
         QVERIFY(dialog);
         const auto closeDialog = qScopeGuard([dialog] { dialog->reject(); });
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        const QString shots = qEnvironmentVariable("HK_SHOTS_DIR");
+        if (!shots.isEmpty())
+            dialog->screen()->grabWindow(dialog->winId()).save(QDir(shots).filePath(QStringLiteral("preview.png")));
         for (QLineEdit *edit : dialog->findChildren<QLineEdit *>()) {
             if (!edit->isVisible())
                 continue;

@@ -135,6 +135,15 @@ private:
     QAction *m_print;
 };
 
+// Qt's tool bar images come 24 and 32 pixels wide. Scaled, its 24 pixels
+// would blow up the 32-pixel image (48 device pixels at 200 %); an icon that
+// one of them fills exactly or shrinks into stays sharp.
+void sharpToolBarIcons(QToolBar *toolbar)
+{
+    const int side = qBound(16, int(32 / toolbar->devicePixelRatioF()), 24);
+    toolbar->setIconSize(QSize(side, side));
+}
+
 void reachableByKeyboard(QPrintPreviewDialog *dialog)
 {
     auto *toolbar = dialog->findChild<QToolBar *>();
@@ -218,6 +227,8 @@ bool exec(QWidget *parent, QPrinter *printer, const Paint &paint, HostSystem sys
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, paint);
     takeOverThePrintButtons(&dialog, printer, system);
     reachableByKeyboard(&dialog);
+    if (auto *toolbar = dialog.findChild<QToolBar *>())
+        sharpToolBarIcons(toolbar);
     // The dialog closes as accepted only once the pages went to the printer.
     return dialog.exec() == QDialog::Accepted;
 }
