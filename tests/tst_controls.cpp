@@ -966,9 +966,8 @@ void TestControls::dialogsFitTheScreen_data()
 void TestControls::dialogsFitTheScreen()
 {
     QFETCH(QString, dialog);
-#ifdef Q_OS_WIN
-    QSKIP("Windows' own file and print dialogs size themselves.");
-#endif
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("A window manager places and frames the dialogs.");
     QRect frame, available;
     QStringList outside;
     QTimer::singleShot(0, this, [&] {

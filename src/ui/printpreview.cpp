@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -144,6 +146,17 @@ void sharpToolBarIcons(QToolBar *toolbar)
     toolbar->setIconSize(QSize(side, side));
 }
 
+// Qt keeps each page as an image in device-independent pixels, blown up on a
+// scaled screen: blurred at 150 %, its small Latin text set with the spacing
+// of that size. Drawn each time, the pages are as sharp as the screen.
+void pagesAtScreenResolution(QPrintPreviewWidget *preview, QGraphicsView *pages)
+{
+    QObject::connect(preview, &QPrintPreviewWidget::previewChanged, pages, [pages] {
+        for (QGraphicsItem *item : pages->scene()->items())
+            item->setCacheMode(QGraphicsItem::NoCache);
+    });
+}
+
 void reachableByKeyboard(QPrintPreviewDialog *dialog)
 {
     auto *toolbar = dialog->findChild<QToolBar *>();
@@ -229,6 +242,10 @@ bool exec(QWidget *parent, QPrinter *printer, const Paint &paint, HostSystem sys
     reachableByKeyboard(&dialog);
     if (auto *toolbar = dialog.findChild<QToolBar *>())
         sharpToolBarIcons(toolbar);
+    auto *preview = dialog.findChild<QPrintPreviewWidget *>();
+    auto *pages = dialog.findChild<QGraphicsView *>();
+    if (preview && pages)
+        pagesAtScreenResolution(preview, pages);
     // The dialog closes as accepted only once the pages went to the printer.
     return dialog.exec() == QDialog::Accepted;
 }
