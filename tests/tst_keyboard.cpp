@@ -424,10 +424,21 @@ void threePages(QPrinter *printer)
 void TestKeyboard::previewTabReachesEveryControl()
 {
     PrintPreview::setHook({});
-    QStringList reached;
-    QStringList unnamed;
+    QStringList reached, expected, unnamed;
     QString printKeys;
     inPreview(this, [&](QDialog *dialog) {
+        // Left to right, then the pages; Qt disables some (the first and the
+        // previous page on the first, orientation without a printer on Windows).
+        const QStringList order{"fitWidth",   "fitPage",     "zoom",         "zoomOut",    "zoomIn",   "portrait",
+                                "landscape",  "firstPage",   "previousPage", "pageNumber", "nextPage", "lastPage",
+                                "singlePage", "facingPages", "allPages",     "pageSetup",  "print"};
+        expected << "pages";
+        for (const QString &name : order) {
+            auto *control = dialog->findChild<QWidget *>(name);
+            QVERIFY2(control, qPrintable(name));
+            if (control->isEnabled())
+                expected << name;
+        }
         QWidget *first = QApplication::focusWidget();
         QVERIFY(first);
         for (int i = 0; i < 40; ++i) {
@@ -448,10 +459,8 @@ void TestKeyboard::previewTabReachesEveryControl()
     const ModalWatchdog watchdog;
     PrintPreview::exec(window.get(), &printer, threePages);
     QVERIFY(watchdog.active());
-    // On the first page Qt disables the buttons to the first and the previous one.
-    QCOMPARE(reached, QStringList({"pages", "fitWidth", "fitPage", "zoom", "zoomOut", "zoomIn", "portrait", "landscape",
-                                   "pageNumber", "nextPage", "lastPage", "singlePage", "facingPages", "allPages",
-                                   "pageSetup", "print"}));
+    QVERIFY(expected.contains("print") && expected.contains("nextPage"));
+    QCOMPARE(reached, expected);
     QCOMPARE(unnamed, QStringList());
     QCOMPARE(printKeys, QKeySequence(QKeySequence::Print).toString(QKeySequence::NativeText));
 }
