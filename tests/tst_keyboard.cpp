@@ -406,8 +406,12 @@ void inPreview(QObject *context, const std::function<void(QDialog *)> &user)
             if (dialog->isVisible())
                 dialog->reject();
         });
-        // Shown before it is active.
+        // Shown before it is active, and under Wine active before its focus moves in.
+        const auto focusInside = [dialog] { return dialog->isAncestorOf(QApplication::focusWidget()); };
         QTRY_VERIFY(dialog->isActiveWindow());
+        if (!QTest::qWaitFor(focusInside, 2000))
+            dialog->activateWindow();
+        QTRY_VERIFY(focusInside());
         user(dialog);
     });
 }
