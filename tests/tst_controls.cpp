@@ -57,6 +57,8 @@ private slots:
 
     void calendarFromKeys_data();
     void calendarFromKeys();
+    void calendarOpensOnItsPage_data();
+    void calendarOpensOnItsPage();
     void escapeKeepsTheDateOfThisOpening_data();
     void escapeKeepsTheDateOfThisOpening();
     void comboListFromKeys_data();
@@ -178,6 +180,44 @@ void TestControls::calendarFromKeys()
     QTRY_VERIFY(!popup->isVisible());
     QCOMPARE(date->date(), before.addDays(daysTaken));
     QCOMPARE(QApplication::focusWidget(), date);
+}
+
+void TestControls::calendarOpensOnItsPage_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QDate>("shown");
+    QTest::addColumn<bool>("byMouse");
+    QTest::addColumn<QDate>("page");
+    const QDate today = QDate::currentDate();
+    QTest::newRow("date of birth still today, F4") << "dob" << today << false << today.addYears(-30);
+    QTest::newRow("date of birth still today, the mouse") << "dob" << today << true << today.addYears(-30);
+    QTest::newRow("date of birth given") << "dob" << QDate(2001, 5, 10) << false << QDate(2001, 5, 10);
+    QTest::newRow("date available today") << "available" << today << true << today;
+}
+
+// The calendar of a date of birth not yet given opens decades back, near an
+// adult's birth, with the date itself unchanged.
+void TestControls::calendarOpensOnItsPage()
+{
+    QFETCH(QString, key);
+    QFETCH(QDate, shown);
+    QFETCH(bool, byMouse);
+    QFETCH(QDate, page);
+    auto *date = window->findChild<QDateEdit *>(key);
+    date->setDate(shown);
+    date->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), date);
+    if (byMouse)
+        QTest::mouseClick(date, Qt::LeftButton, Qt::NoModifier, QPoint(date->width() - 10, date->height() / 2));
+    else
+        QTest::keyClick(window->windowHandle(), Qt::Key_F4);
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    QWidget *popup = QApplication::activePopupWidget();
+    const auto closePopup = qScopeGuard([popup] { popup->close(); });
+    QCOMPARE(date->calendarWidget()->yearShown(), page.year());
+    QCOMPARE(date->calendarWidget()->monthShown(), page.month());
+    QCOMPARE(date->date(), shown);
+    QCOMPARE(date->calendarWidget()->selectedDate(), shown);
 }
 
 void TestControls::escapeKeepsTheDateOfThisOpening_data()

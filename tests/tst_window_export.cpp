@@ -74,6 +74,7 @@ private slots:
     void fontTroubleBeforeTheDialog_data();
     void fontTroubleBeforeTheDialog();
     void nothingLeftOutsideTheFolder();
+    void unlikelyBirthAskedOnce();
 
 private:
     void fillRequired();
@@ -143,6 +144,32 @@ void TestWindowExport::cleanup()
     fontReplaced = false;
 }
 
+// Today's date of birth, as a new form has it: asked before the dialog, going
+// back by default; once let stand, not asked again for that date.
+void TestWindowExport::unlikelyBirthAskedOnce()
+{
+    fillRequired();
+    const QString today = QDate::currentDate().toString(DATE_FORMAT);
+    window->_set("dob", today);
+    askAnswer = 0;
+    window->_export_pdf();
+    QCOMPARE(questions.value(0), QStringLiteral("请核对出生日期"));
+    QVERIFY2(questions.value(1).contains(today), qPrintable(questions.value(1)));
+    QCOMPARE(questions.mid(2), (QStringList{QStringLiteral("返回修改"), QStringLiteral("仍然导出")}));
+    QCOMPARE(dialogs, QStringList());
+
+    questions.clear();
+    askAnswer = 1;
+    window->_export_pdf();
+    QCOMPARE(questions.value(0), QStringLiteral("请核对出生日期"));
+    QCOMPARE(dialogs.size(), 3);
+
+    questions.clear();
+    window->_export_pdf();
+    QCOMPARE(questions, QStringList());
+    QCOMPARE(dialogs.size(), 6);
+}
+
 void TestWindowExport::fillRequired()
 {
     window->_set("position", "Clerk");
@@ -151,6 +178,7 @@ void TestWindowExport::fillRequired()
     window->_set("hkid", "A123456(3)");
     window->_set("phone", "91234567");
     window->_set("email", "a@b.hk");
+    window->_set("dob", "1990-02-28");
 }
 
 void TestWindowExport::fillEveryField()
@@ -269,8 +297,10 @@ void TestWindowExport::nameWithoutSuffixGetsPdf()
     window->_export_pdf();
 
     if (existing)
-        QCOMPARE(questions, QStringList({QStringLiteral("导出 PDF"), QStringLiteral("“cv.pdf”已存在。要替换它吗？"),
-                                         QStringLiteral("替换"), QStringLiteral("取消")}));
+        QCOMPARE(questions,
+                 QStringList({QStringLiteral("导出 PDF"),
+                              QStringLiteral("“cv.pdf”已存在。要替换它吗？\n“cv.pdf” exists already. Replace it?"),
+                              QStringLiteral("替换"), QStringLiteral("取消")}));
     else
         QVERIFY(questions.isEmpty());
     QFile pdf(target);

@@ -47,6 +47,11 @@ QWidget *shownOrNone(QWidget *parent)
 
 } // namespace
 
+QString bilingual(const QString &zh, const QString &en)
+{
+    return zh + QLatin1Char('\n') + en;
+}
+
 FocusReturn::FocusReturn(QWidget *parent)
     : m_window(parent ? parent->window() : nullptr)
     , m_focus(m_window ? m_window->focusWidget() : nullptr)
@@ -103,6 +108,7 @@ int ask(QWidget *parent, const QString &title, const QString &text, const QList<
                                              : choice.role == Role::Destructive ? QMessageBox::DestructiveRole
                                                                                 : QMessageBox::RejectRole;
         buttons << box.addButton(choice.text, role);
+        buttons.last()->setAccessibleDescription(choice.en);
     }
     // With nothing to cancel, Escape and the close button take the default
     // rather than nothing: the box cannot be left open for ever.
