@@ -238,6 +238,12 @@ expect "ctrl+z" "已撤销：清空, Undone"
 # and no mark is told while it is typed.
 expect "ctrl+s" "alert 无法提交："
 expect "Return" "申请职位 Position Applied text"
+
+# The undo button takes the cursor back to the field it changed, so the
+# next keys go on from there.
+expect "C l e r k" "k"
+expect "shift+Tab" "撤销 push button"
+expect "space" "已撤销：修改“申请职位”, Undone. 申请职位 Position Applied：空, empty"
 expect "Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab" "联络电话 Contact No. text"
 expect "9 1 2 3 4 5 6 7" "联络电话：已改正, Contact No.: corrected"
 not_said "联络电话 Contact No.："

@@ -262,19 +262,28 @@ void TestAccessible::undoIsToldWithTheNewValue_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("told");
+    QTest::addColumn<bool>("leaveFirst");
+    QTest::addColumn<QString>("told"); // how the announcement begins
 
+    QTest::newRow("line, undone in it") << "name_en"
+                                        << "Chan" << false
+                                        << u8("已撤销：修改“英文姓名”, Undone. 英文姓名 Name in English：空, empty");
+    // The cursor goes back into the field, and the value is told all the same.
     QTest::newRow("line, undone from the next field")
         << "name_en"
-        << "Chan" << u8("已撤销：修改“英文姓名”, Undone. 英文姓名 Name in English：空, empty");
+        << "Chan" << true << u8("已撤销：修改“英文姓名”, Undone. 英文姓名 Name in English：空, empty");
+    // Back at today, the date's hint comes up with it.
     QTest::newRow("date") << "dob"
-                          << "" << u8("已撤销：修改“出生日期”, Undone. ") + toldDate(QDate::currentDate());
+                          << "" << false
+                          << u8("已撤销：修改“出生日期”, Undone. ") + toldDate(QDate::currentDate())
+                                 + u8(". 出生日期 Date of Birth：出生日期是今天或以后的日期");
 }
 
 void TestAccessible::undoIsToldWithTheNewValue()
 {
     QFETCH(QString, key);
     QFETCH(QString, typed);
+    QFETCH(bool, leaveFirst);
     QFETCH(QString, told);
 
     QWidget *editor = window->findChild<QWidget *>(key);
@@ -285,12 +294,15 @@ void TestAccessible::undoIsToldWithTheNewValue()
     else
         QTest::keyClicks(editor, typed);
     const QString changed = window->_get(key);
-    // A line editor undoes its own typing first: the form's undo comes once it is left.
-    if (!typed.isEmpty())
+    // What the change itself brought up (a date's hint) is told before the undo.
+    this->told();
+    if (leaveFirst)
         leave(editor);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(this->told(), told);
+    const QString heard = this->told();
+    QVERIFY2(heard.startsWith(told) && (key == QLatin1String("dob") || heard == told), qPrintable(heard));
     QVERIFY(window->_get(key) != changed);
+    QVERIFY(editor->hasFocus());
 }
 
 void TestAccessible::clearAndChoicesAreTold()

@@ -345,6 +345,8 @@ void Speech::corrected(QWidget *editor, const QString &zh, const QString &en)
 void Speech::replayedInto(QWidget *editor, const QString &value)
 {
     // The date or choice with the cursor is told by flush, as after Clear.
+    // An editor the step moves the cursor into is not read by Orca itself:
+    // it takes a focus that follows a button's press as no news.
     if (editor->hasFocus() && !focusedValue().isEmpty())
         return;
     // A long value by its start, as a screen reader's line would begin.

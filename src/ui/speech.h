@@ -57,7 +57,7 @@ public:
 
     void undone(const QString &step);
     void redone(const QString &step);
-    /// An undo or redo just gave editor the text value.
+    /// An undo or redo (told first) just gave editor the text value.
     void replayedInto(QWidget *editor, const QString &value);
     void cleared();
     void imported();
