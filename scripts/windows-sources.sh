@@ -65,7 +65,7 @@ whole_package gcc-mingw-w64 gcc
 # what the builds made.
 project=$top/hkjobform-$version.tar.gz
 if git -C "$here" rev-parse --git-dir >/dev/null 2>&1; then
-    commit=$(git -C "$here" stash create)
+    commit=$(git -C "$here" stash create 2>/dev/null) || commit=
     git -C "$here" archive --prefix="hkjobform-$version/" -o "$project" "${commit:-HEAD}"
 else
     tar -czf "$project" -C "$(dirname "$here")" --exclude="$(basename "$here")/build*" \

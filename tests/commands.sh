@@ -11,9 +11,10 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 folder="$tmp/My Projects/求职 申请表"
 mkdir -p "$folder"
-# The project's files as they stand, changes not yet committed included.
+# The project's files as they stand, changes not yet committed included
+# (where git may make a commit of them: else as last committed).
 git -C "$source" rev-parse --git-dir >/dev/null 2>&1 || { echo "SKIPPED: $source is not a git checkout"; exit 77; }
-commit=$(git -C "$source" stash create)
+commit=$(git -C "$source" stash create 2>/dev/null) || commit=
 git -C "$source" archive "${commit:-HEAD}" | tar -x -C "$folder"
 
 rows=(
