@@ -212,16 +212,19 @@ SingleInstance::Outcome SingleInstance::claimOrExplain(int patienceMs)
         Prompts::message(nullptr, Prompts::Kind::Critical, QStringLiteral("无法启动"),
                          QStringLiteral("无法在这个文件夹中打开表单：\n%1\n\n%2").arg(folder, error));
     } else if (outcome == Outcome::Unanswered) {
-        const QString text = QStringLiteral(
-            "另一个窗口可能正在使用这个文件夹里的资料，但它没有回应：\n%1\n\n锁定文件：\n%2\n\n"
-            "如果没有别的窗口开着（例如程序上次没有正常结束），可以放心打开。"
-            "如果真有两个窗口，提交时会提示资料文件已在别处改动，不会悄悄覆盖。\n"
-            "Another window may be using the data in this folder, but it does not answer. "
-            "If no other window is open (say the program did not end normally last time), open the form. "
-            "Should there be two windows, a submit asks before it replaces a data file changed elsewhere.");
-        const int choice = Prompts::ask(
-            nullptr, QStringLiteral("文件夹可能正在使用"), text.arg(folder, nativePath(m_lockPath)),
-            {{QStringLiteral("仍然打开"), Prompts::Role::Accept}, {QStringLiteral("退出"), Prompts::Role::Reject}});
+        const QString text = Prompts::bilingual(
+            QStringLiteral("另一个窗口可能正在使用这个文件夹里的资料，但它没有回应：\n%1\n\n锁定文件：\n%2\n\n"
+                           "如果没有别的窗口开着（例如程序上次没有正常结束），可以放心打开。"
+                           "如果真有两个窗口，提交时会提示资料文件已在别处改动，不会悄悄覆盖。")
+                .arg(folder, nativePath(m_lockPath)),
+            QStringLiteral("Another window may be using the data in this folder, but it does not answer. "
+                           "If no other window is open (say the program did not end normally last time), open the "
+                           "form. Should there be two windows, a submit asks before it replaces a data file changed "
+                           "elsewhere."));
+        const int choice
+            = Prompts::ask(nullptr, QStringLiteral("文件夹可能正在使用"), text,
+                           {{QStringLiteral("仍然打开"), Prompts::Role::Accept, QStringLiteral("Open anyway")},
+                            {QStringLiteral("退出"), Prompts::Role::Reject, QStringLiteral("Quit")}});
         if (choice != 0)
             return Outcome::Quit;
         takeOver();
