@@ -205,9 +205,9 @@ echo "spelling: \"Acounts Asistant\" waved in red ($((after - before)) red pixel
 key ctrl+a
 # Focus starts in the first field; Tab walks the fields in form order.
 # position, salary, available, name_cn, name_en, gender, dob, hkid,
-# nationality, marital, phone, email
+# nationality, marital, phone, email; a date of birth of today would be asked about.
 fill() {
-    local values=("Clerk" "" "" "Chan Tai Man" "CHAN Tai Man" "" "" "A123456(3)" "" "" "91234567" "chan@example.hk")
+    local values=("Clerk" "" "" "Chan Tai Man" "CHAN Tai Man" "" "1990-02-28" "A123456(3)" "" "" "91234567" "chan@example.hk")
     for value in "${values[@]}"; do
         [ -z "$value" ] || xdotool type --delay 20 "$value"
         key Tab
