@@ -8,7 +8,8 @@
 # without it, the same Qt is built from Debian's source package (about 8
 # minutes on 15 cores). Hunspell is always built so, in seconds.
 # Everything lands in build-windows/; the zip in build-windows/hkjobform-VERSION-windows-x64.zip,
-# with SHA256SUMS beside it.
+# the source archive hkjobform-VERSION-source.tar and SHA256SUMS beside it;
+# the size table in docs/windows.md is written from them.
 # CTEST_ARGS (say "-R tst_fontfile") narrows the suites while working on them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,25 +23,13 @@ qt=$out/qt5-mingw
 triple=x86_64-w64-mingw32
 gcc_dlls=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
 pthread_dlls=/usr/$triple/lib
-jobs=$(nproc)
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 mkdir -p "$out"
 
 step() { echo "== windows: $*"; }
 
-# Fetches Debian 12's source package $1 into the folder $2, with a package
-# list of its own, so the machine's apt sources need no deb-src line.
-debian_source() {
-    local package=$1 dest=$2 apt=$out/apt
-    local opts=(-o Dir::Etc::SourceList="$apt/sources.list" -o Dir::Etc::SourceParts=-
-        -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt/cache")
-    mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial"
-    apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(COMPONENT) $(ORIGIN)' 'Identifier: Packages' |
-        awk '$4 == "Debian" {print "deb-src", $1, $2, $3}' | sort -u >"$apt/sources.list"
-    [ -s "$apt/sources.list" ] || { echo "windows: apt knows no Debian archive to fetch $package from" >&2; exit 1; }
-    rm -rf "$dest" && mkdir -p "$dest"
-    (apt-get "${opts[@]}" update && cd "$dest" && apt-get "${opts[@]}" source --download-only "$package") \
-        </dev/null >"$apt/log" 2>&1 || { cat "$apt/log" >&2; exit 1; }
-}
+# Debian 12's source packages, fetched with a package list of their own.
+debian_source() { scripts/debian-source.sh "$1" "$2" "$out/apt"; }
 
 # --- Qt for the target -------------------------------------------------------
 if [ ! -x "$qt/bin/moc" ]; then
@@ -51,8 +40,9 @@ if [ ! -x "$qt/bin/moc" ]; then
         step "building Qt from Debian's source package"
         scripts/deps.sh dpkg-dev make perl python3
         src=$out/qt-source
-        debian_source qtbase-opensource-src "$src"
-        tar -xf "$src"/qtbase-opensource-src_*.orig.tar.xz -C "$src"
+        debian_source qtbase-opensource-src "$out/sources/qtbase"
+        rm -rf "$src" && mkdir -p "$src"
+        tar -xf "$out"/sources/qtbase/qtbase-opensource-src_*.orig.tar.xz -C "$src"
         mkdir -p "$src/build"
         (cd "$src/build" && "$(ls -d "$src"/qtbase*/ | head -1)"configure -prefix "$qt" \
             -xplatform win32-g++ -device-option CROSS_COMPILE=$triple- -release -shared \
@@ -169,6 +159,13 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 zip=$out/hkjobform-$version-windows-x64.zip
 rm -f "$out"/hkjobform-*windows-x64.zip
 scripts/windows-package.sh "$build/src/hkjobform.exe" "$qt" "$zip" "$gcc_dlls" "$pthread_dlls" "$hunspell/bin"
+
+step "writing the source archive"
+sources=$out/hkjobform-$version-source.tar
+rm -f "$out"/hkjobform-*-source.tar
+scripts/windows-sources.sh "$version" "$qt" "$sources" "$out"
+(cd "$out" && sha256sum "$(basename "$zip")" "$(basename "$sources")" >SHA256SUMS)
+scripts/windows-sizes.sh "${zip%.zip}.sizes" "$zip" "$sources" docs/windows.md
 
 step "trying the zip in a fresh Wine prefix"
 wineserver -k 2>/dev/null || true

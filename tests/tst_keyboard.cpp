@@ -9,12 +9,15 @@
 #include "ui/prompts.h"
 
 #include <QBoxLayout>
+#include <QClipboard>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
@@ -46,6 +49,9 @@ private slots:
     void heldKeyAnswersNoBox();
     void undoWalksRunsOfTyping_data();
     void undoWalksRunsOfTyping();
+    void changesComeIntoView_data();
+    void changesComeIntoView();
+    void aButtonGoneDisabledHandsTheFocusBack();
     void datesTypedWhole_data();
     void datesTypedWhole();
     void unlikelyBirthGoesBackByDefault_data();
@@ -54,6 +60,9 @@ private slots:
 private:
     QList<QWidget *> walk(Qt::Key key, Qt::KeyboardModifiers modifiers, int stops);
     QList<QWidget *> expectedOrder() const;
+    /// Whether the whole cell of editor, labels and all, is inside the form's view.
+    bool inView(QWidget *editor) const;
+    QScrollBar *formScrollBar() const;
 
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<MainWindow> window;
@@ -99,6 +108,19 @@ QList<QWidget *> TestKeyboard::expectedOrder() const
         if (QWidget *w = row->itemAt(i)->widget(); w && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
             order << w;
     return order;
+}
+
+bool TestKeyboard::inView(QWidget *editor) const
+{
+    auto *scroll = window->findChild<QScrollArea *>("formScroll");
+    const QWidget *cell = editor->parentWidget();
+    const QRect shown(cell->mapTo(scroll->viewport(), QPoint()), cell->size());
+    return scroll->viewport()->rect().contains(shown);
+}
+
+QScrollBar *TestKeyboard::formScrollBar() const
+{
+    return window->findChild<QScrollArea *>("formScroll")->verticalScrollBar();
 }
 
 // Where the focus stands after each of stops - 1 presses of key.
@@ -338,22 +360,46 @@ void TestKeyboard::heldKeyAnswersNoBox()
 
 void TestKeyboard::undoWalksRunsOfTyping_data()
 {
-    // Typed into the field: "|" a pause, "<" Backspace, "^" Left, ">" Tab and Shift+Tab back.
+    // Typed into the field: "|" a pause, "<" Backspace, "^" Left, ">" Tab and
+    // Shift+Tab back, "*" Ctrl+A, "@" a paste of an address copied with its line breaks.
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shows");    // the value once typed
     QTest::addColumn<QStringList>("walk"); // the field after each undo, until there is nothing to undo
     QTest::newRow("left and come back: one history, not the editor's too") << "position"
-                                                                           << "Clerk>" << QStringList{""};
+                                                                           << "Clerk>"
+                                                                           << "Clerk" << QStringList{""};
     QTest::newRow("a pause ends a run") << "name_en"
-                                        << "Chan| Tai" << QStringList{"Chan", ""};
+                                        << "Chan| Tai"
+                                        << "Chan Tai" << QStringList{"Chan", ""};
     QTest::newRow("deleting, then typing again") << "name_en"
-                                                 << "Chan Taj<i" << QStringList{"Chan Ta", "Chan Taj", ""};
+                                                 << "Chan Taj<i"
+                                                 << "Chan Tai" << QStringList{"Chan Ta", "Chan Taj", ""};
     QTest::newRow("a moved cursor ends a run") << "name_en"
-                                               << "Chan^x" << QStringList{"Chan", ""};
+                                               << "Chan^x"
+                                               << "Chaxn" << QStringList{"Chan", ""};
+    QTest::newRow("typing over a selection, undone whole") << "name_en"
+                                                           << "first|*second"
+                                                           << "second" << QStringList{"first", ""};
+    QTest::newRow("a paste with line breaks into a line editor: one line, one step")
+        << "address"
+        << "Flat A|@"
+        << "Flat A 12/F Tower 1" << QStringList{"Flat A", ""};
+    QTest::newRow("a paste over a selection") << "address"
+                                              << "Flat A|*@"
+                                              << "12/F Tower 1" << QStringList{"Flat A", ""};
     QTest::newRow("a text box") << "remarks"
-                                << "one|two<" << QStringList{"onetwo", "one", ""};
+                                << "one|two<"
+                                << "onetw" << QStringList{"onetwo", "one", ""};
     QTest::newRow("a text box, left and come back") << "remarks"
-                                                    << "one>two" << QStringList{"one", ""};
+                                                    << "one>two"
+                                                    << "onetwo" << QStringList{"one", ""};
+    QTest::newRow("a text box, typed over a selection") << "remarks"
+                                                        << "first|*second"
+                                                        << "second" << QStringList{"first", ""};
+    QTest::newRow("a paste into a text box keeps its lines") << "remarks"
+                                                             << "one|@"
+                                                             << "one\n12/F\n\n Tower 1" << QStringList{"one", ""};
 }
 
 // Ctrl+Z and Ctrl+Shift+Z pressed in the field typed into walk the window's
@@ -362,8 +408,10 @@ void TestKeyboard::undoWalksRunsOfTyping()
 {
     QFETCH(QString, key);
     QFETCH(QString, typed);
+    QFETCH(QString, shows);
     QFETCH(QStringList, walk);
     window->findChild<WorkModel *>()->setTypingPause(200);
+    QApplication::clipboard()->setText(QStringLiteral("\n12/F\r\n\r\n Tower 1\n"));
     QWidget *editor = window->findChild<QWidget *>(key);
     editor->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), editor);
@@ -374,6 +422,10 @@ void TestKeyboard::undoWalksRunsOfTyping()
             QTest::keyClick(editor, Qt::Key_Backspace);
         } else if (c == '^') {
             QTest::keyClick(editor, Qt::Key_Left);
+        } else if (c == '*') {
+            QTest::keySequence(editor, QKeySequence::SelectAll);
+        } else if (c == '@') {
+            QTest::keySequence(editor, QKeySequence::Paste);
         } else if (c == '>') {
             QTest::keyClick(editor, Qt::Key_Tab);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
@@ -383,6 +435,7 @@ void TestKeyboard::undoWalksRunsOfTyping()
         }
     }
     const QString done = window->_get(key);
+    QCOMPARE(done, shows);
     QStringList walked;
     for (int i = 0; i < walk.size(); ++i) {
         QTest::keySequence(editor, QKeySequence::Undo);
@@ -395,6 +448,106 @@ void TestKeyboard::undoWalksRunsOfTyping()
     for (int i = 0; i < walk.size(); ++i)
         QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(window->_get(key), done);
+}
+
+void TestKeyboard::changesComeIntoView_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("field"); // focused and in view afterwards
+    QTest::newRow("undo from the foot of the form changes the top") << "undo"
+                                                                    << "position";
+    QTest::newRow("the undo button pressed for the last step") << "button"
+                                                               << "salary";
+    QTest::newRow("the undo button held down with Enter") << "held"
+                                                          << "remarks";
+    QTest::newRow("Tab's wrap from the last field") << "wrap"
+                                                    << "position";
+    QTest::newRow("a click on a half-hidden field") << "click"
+                                                    << "company";
+}
+
+// The field that a change or a move of the focus reaches comes into view
+// whole, and the next key goes to it.
+void TestKeyboard::changesComeIntoView()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, field);
+    window->findChild<WorkModel *>()->setTypingPause(100);
+    auto *target = window->findChild<QWidget *>(field);
+    auto *remarks = window->findChild<QTextEdit *>("remarks");
+    QScrollBar *bar = formScrollBar();
+    const auto clickInto = [](QWidget *editor) {
+        auto *text = qobject_cast<QTextEdit *>(editor);
+        QTest::mouseClick(text ? text->viewport() : editor, Qt::LeftButton, {}, QPoint(10, 10));
+        QTRY_COMPARE(QApplication::focusWidget(), editor);
+    };
+    QPushButton *undo = nullptr;
+    for (QPushButton *b : window->findChildren<QPushButton *>())
+        if (b->text() == QStringLiteral("撤销"))
+            undo = b;
+    if (how == "undo") {
+        QTest::keyClicks(target, "Clerk");
+        bar->setValue(bar->maximum());
+        QVERIFY(inView(remarks) && !inView(target));
+        clickInto(remarks);
+        QTest::keyClicks(remarks, "note");
+        QTest::keySequence(remarks, QKeySequence::Undo);
+        QCOMPARE(QApplication::focusWidget(), remarks);
+        QTest::keySequence(remarks, QKeySequence::Undo);
+        QCOMPARE(window->_get(field), QString());
+        QCOMPARE(target->property(FieldMarks::CHANGE_PROPERTY).toByteArray(), QByteArray("changed"));
+        QCOMPARE(remarks->property(FieldMarks::CHANGE_PROPERTY).toByteArray(), QByteArray());
+    } else if (how == "button" || how == "held") {
+        target->setFocus();
+        QTest::keyClicks(target, "25000");
+        undo->setFocus(Qt::TabFocusReason);
+        bar->setValue(how == "held" ? 0 : bar->maximum());
+        if (how == "held")
+            holdKey(window->windowHandle(), Qt::Key_Return, Qt::NoModifier, 5);
+        else
+            QTest::keyClick(undo, Qt::Key_Space);
+        QCOMPARE(window->_get(field), QString());
+        QVERIFY(!undo->isEnabled());
+    } else if (how == "wrap") {
+        bar->setValue(bar->maximum());
+        clickInto(remarks);
+        for (int i = 0; i < 20 && QApplication::focusWidget() != target; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    } else if (how == "click") {
+        // The field's lower half below the view.
+        const QWidget *cell = target->parentWidget();
+        const int top = cell->mapTo(window->findChild<QScrollArea *>("formScroll")->widget(), QPoint()).y();
+        bar->setValue(top + cell->height() / 2 - bar->pageStep());
+        QVERIFY(!inView(target));
+        clickInto(target);
+    }
+    QCOMPARE(QApplication::focusWidget(), target);
+    QTRY_VERIFY(inView(target));
+    const QString before = window->_get(field);
+    QTest::keyClicks(QApplication::focusWidget(), "9");
+    QCOMPARE(window->_get(field), before + "9");
+    if (how == "undo")
+        QTRY_COMPARE_WITH_TIMEOUT(target->property(FieldMarks::CHANGE_PROPERTY).toByteArray(), QByteArray(),
+                                  2 * FieldMarks::CHANGE_MARK_MS);
+}
+
+// A submit from the keyboard while 撤销 has the focus ends the steps: the
+// focus goes back to the button before it, not on to the form's first field.
+void TestKeyboard::aButtonGoneDisabledHandsTheFocusBack()
+{
+    QVERIFY(QFile::copy(QStringLiteral(HK_TEST_DATA_DIR "/filled_form.json"), window->DATA_FILE));
+    window->_load();
+    QTest::keyClicks(window->findChild<QLineEdit *>("salary"), "0");
+    QHash<QString, QPushButton *> buttons;
+    for (QPushButton *b : window->findChildren<QPushButton *>())
+        buttons.insert(b->text(), b);
+    QPushButton *undo = buttons.value(QStringLiteral("撤销"));
+    QVERIFY(undo->isEnabled());
+    undo->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(undo, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(titles, QStringList{QStringLiteral("已提交")});
+    QVERIFY(!undo->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), buttons.value(QStringLiteral("打印")));
 }
 
 void TestKeyboard::datesTypedWhole_data()

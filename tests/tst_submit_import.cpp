@@ -1,3 +1,4 @@
+#include "diskfile.h"
 #include "faultshim.h"
 #include "randomtext.h"
 #include "storage/datafile.h"
@@ -242,7 +243,9 @@ void TestSubmitImport::importWithoutFileSaysSo()
     QCOMPARE(asked, QStringList());
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown[1].title, QStringLiteral("已提交"));
-    QVERIFY(QFileInfo(dangling ? dir->filePath("elsewhere.json") : window->DATA_FILE).isFile());
+    // The link is replaced; nothing is made where it pointed.
+    QCOMPARE(pathKind(window->DATA_FILE), PathKind::File);
+    QVERIFY(!QFileInfo::exists(dir->filePath("elsewhere.json")));
 }
 
 void TestSubmitImport::handEditedFile_data()
@@ -268,6 +271,8 @@ void TestSubmitImport::handEditedFile_data()
                                             << QString::fromUtf8("出生日期 Date of Birth：1990-02-30");
     QTest::newRow("unknown members ignored") << QByteArray(R"({"nickname": "x", "major": "Art"})") << "major"
                                              << "Art" << QString::fromUtf8("nickname：x");
+    QTest::newRow("line breaks in a line field") << QByteArray(R"({"address": "Flat A\r\n12/F\n"})") << "address"
+                                                 << "Flat A 12/F" << QString::fromUtf8("通讯地址 Address：Flat A 12/F");
     QTest::newRow("number as its text") << QByteArray(R"({"salary": 25000})") << "salary"
                                         << "25000" << none;
     QTest::newRow("100 000 nested arrays as their text")

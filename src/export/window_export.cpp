@@ -1,5 +1,4 @@
 #include "export/exportpath.h"
-#include "export/pdflayout.h"
 #include "export/pdfwriter.h"
 #include "ui/mainwindow.h"
 #include "ui/prompts.h"
@@ -52,9 +51,4 @@ bool MainWindow::pdfFontReady()
         return true;
     Prompts::message(this, Prompts::Kind::Critical, QStringLiteral("无法使用 PDF 字体"), error);
     return false;
-}
-
-double MainWindow::_draw_wrapped(PdfDocument &c, const QString &text, double x, double y, double max_w, double size)
-{
-    return drawWrapped(c, text, x, y, max_w, size);
 }

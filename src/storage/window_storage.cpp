@@ -107,10 +107,14 @@ void MainWindow::askThroughPrompts()
         const auto show = [this, kind, title, text] { Prompts::message(this, kind, title, text); };
         building ? QTimer::singleShot(0, this, show) : show();
     };
-    questions.draftSetAside = [tell](const QString &path) {
-        tell(Prompts::Kind::Warning, QStringLiteral("草稿未能读取"),
-             QStringLiteral("上次留下的草稿无法读取，已原样移到：\n%1\n\n表单不用它，照常开始。")
-                 .arg(QDir::toNativeSeparators(path)));
+    questions.draftSetAside = [this, tell](const QString &path) {
+        // The folder may refuse the move (read-only, a file system without renames that keep names).
+        const QString text
+            = path == work->draftFile()
+                  ? QStringLiteral("上次留下的草稿无法读取，也没能移到一旁，仍在：\n%1\n\n表单不用它，照常开始。"
+                                   "下一份草稿会替换它；如需保留，请先把它复制到别处。")
+                  : QStringLiteral("上次留下的草稿无法读取，已原样移到：\n%1\n\n表单不用它，照常开始。");
+        tell(Prompts::Kind::Warning, QStringLiteral("草稿未能读取"), text.arg(QDir::toNativeSeparators(path)));
     };
     questions.unshown = [this, tell](const QList<UnshownValue> &values, const QString &source) {
         const QString text = source == DATA_FILE

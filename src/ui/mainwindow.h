@@ -11,8 +11,8 @@
 
 class FieldMarks;
 class QLabel;
-class PdfDocument;
 class Speech;
+class Spelling;
 class WorkModel;
 
 class MainWindow : public QMainWindow
@@ -38,10 +38,6 @@ public:
     void _export_pdf();
     /// Shows a print preview of the pages the export would write, to print from.
     void _print();
-
-    /// Lays text out as wrapped lines on c from baseline y; returns the baseline below the last line.
-    static double _draw_wrapped(PdfDocument &c, const QString &text, double x, double y, double max_w,
-                                double size = 10);
 
     /// The session ends (log-off, shutdown): asks as closing does when
     /// allowsInteraction grants it, else keeps the draft for the next start.
@@ -71,8 +67,12 @@ private:
 
     /// Tells the work model of every change of editor's value.
     void watchEdits(QWidget *editor, const QString &key);
-    /// Scrolls the form so that the cell of editor is in view.
+    /// Scrolls the form so that the cell of editor is in view, with a little of what surrounds it.
     void scrollToField(QWidget *editor);
+    /// Shows where an undo or redo changed the form, as an editor shows its
+    /// own: the first field of keys in view, focused, with the text cursor at
+    /// cursor, and marked for a moment.
+    void showChange(const QStringList &keys, int cursor);
     /// _clear's work on the editors.
     void clearEditors();
     /// _save's work; true when the form was written.
@@ -101,6 +101,7 @@ private:
     FieldMarks *marks = nullptr;
     Speech *speech = nullptr;
     WorkModel *work = nullptr;
+    Spelling *spelling = nullptr;
     QLabel *storageNotice = nullptr;
     QString folderNotice;     // the folder could not be written at start
     QString draftNotice;      // the last draft could not be written

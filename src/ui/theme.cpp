@@ -103,11 +103,15 @@ QCalendarWidget QAbstractItemView { background: #161b22; selection-background-co
 QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 0; }
 )";
 
-// Added after STYLE, which they must follow: a marked editor stays red while it has the focus.
+// Added after STYLE, which they must follow: a marked editor stays red while it has the focus;
+// the field an undo or redo just changed stands out for a moment whatever its mark.
 const char MARKS_STYLE[] = R"(
 QLineEdit[mark="error"], QTextEdit[mark="error"] { border: 1px solid #f85149; }
 QLineEdit[mark="first"], QTextEdit[mark="first"] {
     border: 2px solid #f85149; border-left-width: 6px; padding: 2px 7px 2px 3px;
+}
+QLineEdit[step="changed"], QTextEdit[step="changed"], QComboBox[step="changed"], QDateEdit[step="changed"] {
+    border: 2px solid #58a6ff; padding: 2px 7px; background: #1c2d44;
 }
 QLabel#fieldMessage { font-size: 11px; padding-top: 1px; }
 QLabel#fieldMessage[tone="error"] { color: #f85149; }
