@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -50,6 +52,9 @@ private slots:
     void heldKeyAnswersNoBox();
     void undoWalksRunsOfTyping_data();
     void undoWalksRunsOfTyping();
+    void previewTabReachesEveryControl();
+    void previewFromKeys_data();
+    void previewFromKeys();
     void changesComeIntoView_data();
     void changesComeIntoView();
     void aButtonGoneDisabledHandsTheFocusBack();
@@ -449,6 +454,142 @@ void TestKeyboard::undoWalksRunsOfTyping()
     for (int i = 0; i < walk.size(); ++i)
         QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(window->_get(key), done);
+}
+
+namespace {
+
+// Runs user in the real print preview once it is active, and closes it after.
+void inPreview(QObject *context, const std::function<void(QDialog *)> &user)
+{
+    QTimer::singleShot(0, context, [user] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        const auto closeDialog = qScopeGuard([dialog] {
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        // Shown before it is active, and under Wine active before its focus moves in.
+        const auto focusInside = [dialog] { return dialog->isAncestorOf(QApplication::focusWidget()); };
+        QTRY_VERIFY(dialog->isActiveWindow());
+        if (!QTest::qWaitFor(focusInside, 2000))
+            dialog->activateWindow();
+        QTRY_VERIFY(focusInside());
+        user(dialog);
+    });
+}
+
+void threePages(QPrinter *printer)
+{
+    QPainter painter(printer);
+    printer->newPage();
+    printer->newPage();
+}
+
+} // namespace
+
+void TestKeyboard::previewTabReachesEveryControl()
+{
+    PrintPreview::setHook({});
+    QStringList reached, expected, unnamed;
+    QString printKeys;
+    inPreview(this, [&](QDialog *dialog) {
+        // Left to right, then the pages; Qt disables some (the first and the
+        // previous page on the first, orientation without a printer on Windows).
+        const QStringList order{"fitWidth",   "fitPage",     "zoom",         "zoomOut",    "zoomIn",   "portrait",
+                                "landscape",  "firstPage",   "previousPage", "pageNumber", "nextPage", "lastPage",
+                                "singlePage", "facingPages", "allPages",     "pageSetup",  "print"};
+        expected << "pages";
+        for (const QString &name : order) {
+            auto *control = dialog->findChild<QWidget *>(name);
+            QVERIFY2(control, qPrintable(name));
+            if (control->isEnabled())
+                expected << name;
+        }
+        QWidget *first = QApplication::focusWidget();
+        QVERIFY(first);
+        for (int i = 0; i < 40; ++i) {
+            QWidget *focus = QApplication::focusWidget();
+            reached << focus->objectName();
+            if (focus->accessibleName().isEmpty())
+                unnamed << focus->objectName();
+            if (focus->objectName() == QLatin1String("print"))
+                printKeys = focus->accessibleDescription();
+            QTest::keyClick(focus, Qt::Key_Tab);
+            if (QApplication::focusWidget() == first)
+                break;
+        }
+        QCOMPARE(QApplication::focusWidget(), first);
+        QVERIFY(dialog->isVisible());
+    });
+    QPrinter printer;
+    const ModalWatchdog watchdog;
+    PrintPreview::exec(window.get(), &printer, threePages);
+    QVERIFY(watchdog.active());
+    QVERIFY(expected.contains("print") && expected.contains("nextPage"));
+    QCOMPARE(reached, expected);
+    QCOMPARE(unnamed, QStringList());
+    QCOMPARE(printKeys, QKeySequence(QKeySequence::Print).toString(QKeySequence::NativeText));
+}
+
+void TestKeyboard::previewFromKeys_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<bool>("prints");
+    QTest::newRow("Ctrl+P") << "Ctrl+P" << true;
+    QTest::newRow("Return on the pages") << "Return" << true;
+    QTest::newRow("Space on the print button") << "print button" << true;
+    QTest::newRow("Return on the print button") << "print button, Return" << true;
+    QTest::newRow("Return on the zoom-in button") << "zoom-in button, Return" << false;
+    QTest::newRow("Escape") << "Escape" << false;
+}
+
+// Printing asks through the print dialog, or on Windows without a printer
+// says that there is none.
+void TestKeyboard::previewFromKeys()
+{
+    QFETCH(QString, keys);
+    QFETCH(bool, prints);
+    PrintPreview::setHook({});
+    bool asked = false;
+    bool open = false;
+    Prompts::setMessageHook([&](Prompts::Kind, const QString &title, const QString &) {
+        asked = asked || title == QStringLiteral("没有打印机");
+    });
+    QTimer answer;
+    answer.setInterval(20);
+    connect(&answer, &QTimer::timeout, this, [&] {
+        if (auto *ask = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget())) {
+            asked = true;
+            ask->reject();
+        }
+    });
+    answer.start();
+    inPreview(this, [&](QDialog *dialog) {
+        const auto tabTo = [](const QString &name) {
+            for (int i = 0; i < 40 && QApplication::focusWidget()->objectName() != name; ++i)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget()->objectName(), name);
+        };
+        if (keys.startsWith(QLatin1String("print button")))
+            tabTo(QStringLiteral("print"));
+        else if (keys.startsWith(QLatin1String("zoom-in button")))
+            tabTo(QStringLiteral("zoomIn"));
+        QWidget *focus = QApplication::focusWidget();
+        if (keys == QLatin1String("print button"))
+            QTest::keyClick(focus, Qt::Key_Space);
+        else if (keys.endsWith(QLatin1String("Return")))
+            QTest::keyClick(focus, Qt::Key_Return);
+        else
+            QTest::keySequence(focus, QKeySequence(keys));
+        QTRY_VERIFY(asked || !prints);
+        open = dialog->isVisible();
+    });
+    QPrinter printer;
+    const ModalWatchdog watchdog;
+    PrintPreview::exec(window.get(), &printer, threePages);
+    QVERIFY(watchdog.active());
+    QCOMPARE(asked, prints);
+    QCOMPARE(open, keys != QLatin1String("Escape"));
 }
 
 void TestKeyboard::changesComeIntoView_data()
