@@ -205,9 +205,10 @@ echo "spelling: \"Acounts Asistant\" waved in red ($((after - before)) red pixel
 key ctrl+a
 # Focus starts in the first field; Tab walks the fields in form order.
 # position, salary, available, name_cn, name_en, gender, dob, hkid,
-# nationality, marital, phone, email; a date of birth of today would be asked about.
+# nationality, marital, phone, email. The date of birth is typed whole, day
+# first, over the year that Tab selects.
 fill() {
-    local values=("Clerk" "" "" "Chan Tai Man" "CHAN Tai Man" "" "1990-02-28" "A123456(3)" "" "" "91234567" "chan@example.hk")
+    local values=("Clerk" "" "" "Chan Tai Man" "CHAN Tai Man" "" "25/12/1985" "A123456(3)" "" "" "91234567" "chan@example.hk")
     for value in "${values[@]}"; do
         [ -z "$value" ] || xdotool type --delay 20 "$value"
         key Tab
@@ -224,6 +225,7 @@ gone "已提交"
 data=$folder/hk_app_data.json
 [ -f "$data" ] || fail "no data file beside the program"
 grep -q '"hkid": "A123456(3)"' "$data" || fail "the data file lacks the identity card number"
+grep -q '"dob": "1985-12-25"' "$data" || fail "the data file lacks the date of birth typed"
 lines=$(wc -l <"$data")
 crlf=$(grep -c $'\r$' "$data" || true)
 [ "$lines" -gt 0 ] && [ "$crlf" -eq "$lines" ] || fail "not every line of the data file ends in CR LF ($crlf of $lines)"
