@@ -271,6 +271,8 @@ void TestSubmitImport::handEditedFile_data()
                                             << QString::fromUtf8("出生日期 Date of Birth：1990-02-30");
     QTest::newRow("unknown members ignored") << QByteArray(R"({"nickname": "x", "major": "Art"})") << "major"
                                              << "Art" << QString::fromUtf8("nickname：x");
+    QTest::newRow("line breaks in a line field") << QByteArray(R"({"address": "Flat A\r\n12/F\n"})") << "address"
+                                                 << "Flat A 12/F" << QString::fromUtf8("通讯地址 Address：Flat A 12/F");
     QTest::newRow("number as its text") << QByteArray(R"({"salary": 25000})") << "salary"
                                         << "25000" << none;
     QTest::newRow("100 000 nested arrays as their text")

@@ -2,7 +2,9 @@
 #include "ui/mainwindow.h"
 #include "ui/prompts.h"
 
+#include <QDirIterator>
 #include <QFile>
+#include <QFileDialog>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -71,6 +73,7 @@ private slots:
     void failedExportIsReported();
     void fontTroubleBeforeTheDialog_data();
     void fontTroubleBeforeTheDialog();
+    void nothingLeftOutsideTheFolder();
     void unlikelyBirthAskedOnce();
 
 private:
@@ -348,6 +351,46 @@ void TestWindowExport::fontTroubleBeforeTheDialog()
     for (const QString &mention : mentions)
         QVERIFY2(texts.first().contains(mention), qPrintable(texts.first()));
     QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+// Qt's own file dialog, not a stand-in: it keeps its folder and history in
+// the user's settings unless told otherwise.
+void TestWindowExport::nothingLeftOutsideTheFolder()
+{
+#ifdef Q_OS_WIN
+    QSKIP("The zip's test looks for Qt's key in a fresh registry.");
+#endif
+    if (!QFile::exists(pdfFontPath()))
+        QSKIP("The PDF font is not installed.");
+    const auto everything = [](const QString &folder) {
+        QStringList found;
+        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        return found;
+    };
+    const QStringList before = everything(home->path());
+    fillRequired();
+    Prompts::setSaveFileHook({});
+    const QString pdf = dir->filePath(QStringLiteral("form.pdf"));
+    bool shown = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        shown = true;
+        dialog->selectFile(pdf);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    window->_export_pdf();
+    QVERIFY(shown);
+    QVERIFY(QFile::exists(pdf));
+    window->_save();
+    QVERIFY(QFile::exists(window->DATA_FILE));
+    window->_load();
+    QCOMPARE(titles, QStringList({QStringLiteral("完成"), QStringLiteral("已提交")}));
+    window.reset();
+    QCOMPARE(everything(home->path()), before);
 }
 
 QTEST_MAIN(TestWindowExport)

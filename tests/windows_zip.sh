@@ -2,8 +2,8 @@
 # Tries the portable zip as a user would get it, in a fresh Wine prefix on the
 # real windows platform: unpack it, start the program from another folder,
 # fill in the required fields and submit (the data file lands beside the
-# program, with CR LF), export a PDF, restart (the form comes back: a second
-# export shows the same values; a second start on the folder ends and brings
+# program, with CR LF), export a PDF, restart (the form comes back: an Import
+# and a second export show the same values; a second start on the folder ends and brings
 # the window back), and restart once more with msyh.ttf in the place of
 # msyh.ttc, as on Windows 7, for a third export, the program killed before
 # and the Wine server ended. The window is driven with xdotool. Before that,
@@ -216,6 +216,8 @@ wineserver -w
 
 start
 import -window root "$shots/restarted.png"
+# Import over the form it shows, which asks nothing.
+key ctrl+o
 
 # A second start on the same folder ends by itself, without a window of its
 # own, and brings the minimised window back to the front.
@@ -259,6 +261,12 @@ echo "killed, the Wine server ended, started again: the window opened (lock of p
 export_pdf 'C:\users\third.pdf' third
 key alt+F4
 gone "Wendrel App"
+
+# Qt's file dialog keeps its folders in HKCU\Software\QtProject unless kept from it.
+if wine reg query 'HKCU\Software\QtProject' >"$shots/registry.txt" 2>&1; then
+    fail "the registry holds Qt's key HKCU\Software\QtProject: $(tr -d '\r' <"$shots/registry.txt")"
+fi
+echo "registry: no key HKCU\Software\QtProject after three exports, a submit and an Import"
 
 for pdf in first second third; do
     file=$drive/users/$pdf.pdf

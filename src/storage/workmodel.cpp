@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 // Each step holds the whole form twice, but the texts are shared with the
@@ -48,6 +51,41 @@ QSet<QString> foreignMembers(const FormRecord &record)
             set.insert(v.key + QLatin1Char('\n') + v.value);
     }
     return set;
+}
+
+// Where now differs from was, their common start and end left out.
+struct TextEdit
+{
+    int at, removed, inserted;
+};
+
+TextEdit editBetween(const QString &was, const QString &now)
+{
+    const QChar *a = was.constData();
+    const QChar *b = now.constData();
+    const int shorter = int(std::min(was.size(), now.size()));
+    const int start = int(std::mismatch(a, a + shorter, b).first - a);
+    const auto aEnd = std::make_reverse_iterator(a + was.size());
+    const auto bEnd = std::make_reverse_iterator(b + now.size());
+    const int end = int(std::mismatch(aEnd, aEnd + (shorter - start), bEnd).first - aEnd);
+    return {start, int(was.size()) - start - end, int(now.size()) - start - end};
+}
+
+WorkModel::Change changeBetween(const FormSnapshot &from, const FormSnapshot &to)
+{
+    WorkModel::Change change;
+    for (const FieldSpec &f : ALL_FIELDS) {
+        const QString was = from.text(f.key);
+        const QString now = to.text(f.key);
+        if (was == now)
+            continue;
+        if (change.keys.isEmpty()) {
+            const TextEdit edit = editBetween(was, now);
+            change.cursor = edit.at + edit.inserted;
+        }
+        change.keys << f.key;
+    }
+    return change;
 }
 
 } // namespace
@@ -196,6 +234,11 @@ void WorkModel::cleared(const std::function<void()> &clear)
     unworked.append(shown.trimmed());
 }
 
+void WorkModel::amended(const QString &text, const std::function<void()> &change)
+{
+    replace(text, change);
+}
+
 void WorkModel::edited(const QString &key, int cursor)
 {
     if (applying || phase == Phase::Starting)
@@ -204,9 +247,15 @@ void WorkModel::edited(const QString &key, int cursor)
     const QString now = content(key);
     if (now == was)
         return;
-    const Kind kind = cursor >= 0 && now.size() < was.size() ? Kind::Deleting : Kind::Typing;
+    Kind kind = Kind::Typing;
+    bool ownStep = false;
+    if (cursor >= 0) {
+        const TextEdit edit = editBetween(was, now);
+        kind = edit.inserted > 1 ? Kind::Pasted : edit.inserted == 0 ? Kind::Deleting : Kind::Typing;
+        ownStep = kind == Kind::Pasted || (edit.removed > 0 && edit.inserted > 0);
+    }
     const FormSnapshot next = shown.with(key, now);
-    if (run && run->key == key && run->kind == kind && !run->since.hasExpired(typingPause)) {
+    if (!ownStep && run && run->key == key && run->kind == kind && !run->since.hasExpired(typingPause)) {
         steps[position - 1].after = next;
     } else {
         endRun();
@@ -297,7 +346,9 @@ void WorkModel::undo()
     if (position == 0)
         return;
     --position;
+    const Change change = changeBetween(shown, steps[position].before);
     restore(steps[position].before);
+    emit restored(change);
     emit historyChanged();
 }
 
@@ -306,8 +357,10 @@ void WorkModel::redo()
     endRun();
     if (position == steps.size())
         return;
+    const Change change = changeBetween(shown, steps[position].after);
     restore(steps[position].after);
     ++position;
+    emit restored(change);
     emit historyChanged();
 }
 

@@ -40,7 +40,12 @@ FormRecord recordOf(const FormSnapshot &values);
 ///
 /// A run of typing ends when the field is left, after a pause of about a
 /// second, when typing turns into deleting or back, when the cursor is
-/// moved, and at any other step, undo or redo.
+/// moved, and at any other step, undo or redo. As in a text editor, typing
+/// over a selection starts a step of its own that the typing after it joins,
+/// and an edit that puts in more than one character at once (a paste, a drop,
+/// a phrase from an input method) is a step of its own, so that undo takes
+/// each back whole. A drop-down's or a date's changes in quick succession are
+/// one run.
 ///
 /// Event orders and the answers: tst_workmodel's eventOrders, row for row,
 /// where the test's events stand spelled out. The form starts from a data
@@ -59,7 +64,7 @@ FormRecord recordOf(const FormSnapshot &values);
 /// | typing, before the draft's wait                | A       | yes   | form   | no     | Filed | -     | -     |
 /// | typing, after the draft's wait                 | A       | yes   | form   | no     | Filed | A     | A     |
 /// | typed and typed back: undo holds it            | Filed   | yes   | -      | no     | Filed | A     | A     |
-/// | typed back in one run: nothing to hold         | Filed   | no    | -      | no     | Filed | -     | -     |
+/// | a choice taken back: nothing to hold           | Filed   | no    | -      | no     | Filed | -     | -     |
 /// | submit removes the draft                       | A       | no    | -      | no     | A     | -     | -     |
 /// | submit ends the steps                          | A       | no    | -      | no     | A     | -     | -     |
 /// | submit ends the steps that hold work too       | B       | no    | -      | no     | B     | -     | -     |
@@ -82,6 +87,10 @@ FormRecord recordOf(const FormSnapshot &values);
 /// | a pause ends the run                           | FiledCh | yes   | redo   | no     | Filed | -     | -     |
 /// | deleting after typing is a run of its own      | Filedx  | yes   | form   | no     | Filed | -     | -     |
 /// | typing after deleting is one of its own        | File    | yes   | redo   | no     | Filed | -     | -     |
+/// | typing over a selection undone at once         | FiledX  | yes   | redo   | no     | Filed | -     | -     |
+/// | a paste is a step of its own                   | FiledC  | yes   | redo   | no     | Filed | -     | -     |
+/// | typing after a paste is one of its own         | FiledAB | yes   | redo   | no     | Filed | -     | -     |
+/// | a step taken for the user ends the run         | FiledA  | yes   | redo   | no     | Filed | -     | -     |
 /// | a moved cursor ends the run                    | FiledA  | yes   | redo   | no     | Filed | -     | -     |
 /// | leaving ends the run                           | FiledA  | yes   | redo   | no     | Filed | -     | -     |
 /// | changed elsewhere                              | Filed   | no    | -      | yes    | B     | -     | -     |
@@ -173,6 +182,9 @@ public:
     /// The Clear button: asks where work would be lost, then clear resets
     /// the editors as one step.
     void cleared(const std::function<void()> &clear);
+    /// A change the program makes in the editors for the user (a spelling
+    /// correction taken from a menu), as one step named text.
+    void amended(const QString &text, const std::function<void()> &change);
     /// A hand edit of the field key; cursor is the text cursor after it, or
     /// -1 for an editor without one. Costs one read of the field per edit.
     void edited(const QString &key, int cursor = -1);
@@ -200,6 +212,15 @@ public:
     /// Whether a submit may replace the data file without asking.
     DataFileWatch::Change dataFileChange() const { return file.changeSince(dataFile); }
 
+    /// What an undo or redo changed: the fields, in form order, and in the
+    /// first of them the text position where its change ends, where a text
+    /// editor puts the cursor after an undo.
+    struct Change
+    {
+        QStringList keys;
+        int cursor = -1;
+    };
+
     bool canUndo() const { return position > 0; }
     bool canRedo() const { return position < steps.size(); }
     /// The names of the steps undo and redo would take, such as "清空".
@@ -207,12 +228,18 @@ public:
     QString redoText() const { return canRedo() ? steps[position].text : QString(); }
     void undo();
     void redo();
+    /// A change the program makes at the user's word (a suggestion chosen,
+    /// say) as one step named text, apart from any typing around it.
+    void takeStep(const QString &text, const std::function<void()> &change) { replace(text, change); }
 
     /// Writes the draft now if any reachable form holds work, else removes it.
     void syncDraft();
     bool draftPending() const { return draftTimer.isActive(); }
 
 signals:
+    /// An undo or redo has just put change back in the editors; emitted before
+    /// historyChanged, so that the focus can leave a button that goes disabled.
+    void restored(const WorkModel::Change &change);
     /// canUndo, canRedo or their texts may have changed.
     void historyChanged();
     void draftWritten();
@@ -225,7 +252,8 @@ private:
         QString text;
         FormSnapshot before, after;
     };
-    enum class Kind { Typing, Deleting };
+    /// Pasted is an insertion of more than one character: nothing joins it.
+    enum class Kind { Typing, Deleting, Pasted };
     struct Run
     {
         QString key;

@@ -90,7 +90,14 @@ private:
 FieldMarks::FieldMarks(FieldReader valueOf, QObject *parent)
     : QObject(parent)
     , m_valueOf(std::move(valueOf))
-{}
+{
+    m_changeMark.setSingleShot(true);
+    m_changeMark.setInterval(CHANGE_MARK_MS);
+    connect(&m_changeMark, &QTimer::timeout, this, [this] {
+        if (m_changed)
+            setStyleProperty(m_changed, CHANGE_PROPERTY, "");
+    });
+}
 
 void FieldMarks::addField(const QString &key, QWidget *editor, QBoxLayout *cellLayout)
 {
@@ -155,6 +162,15 @@ void FieldMarks::showProblems(const QList<FieldProblem> &problems)
         findHint(field);
     }
     refresh();
+}
+
+void FieldMarks::markChanged(QWidget *editor)
+{
+    if (m_changed && m_changed != editor)
+        setStyleProperty(m_changed, CHANGE_PROPERTY, "");
+    m_changed = editor;
+    setStyleProperty(editor, CHANGE_PROPERTY, "changed");
+    m_changeMark.start();
 }
 
 void FieldMarks::clearAll()

@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QTimer>
 
 class QBoxLayout;
 class QLabel;
@@ -27,6 +29,10 @@ public:
     static constexpr char MARK_PROPERTY[] = "mark";
     /// The message line's object name; its property "tone" is "", "error" or "hint".
     static constexpr char MESSAGE_NAME[] = "fieldMessage";
+    /// The editor property that marks a field just changed by undo or redo: "" or "changed".
+    static constexpr char CHANGE_PROPERTY[] = "step";
+    /// How long that mark stays.
+    static constexpr int CHANGE_MARK_MS = 1500;
 
     explicit FieldMarks(FieldReader valueOf, QObject *parent = nullptr);
 
@@ -48,6 +54,10 @@ public:
     /// Marks the field key with refusal, a text typed into it that it could
     /// not take, until the field changes; an empty refusal removes the mark.
     void refuseTyped(const QString &key, const QString &refusal);
+
+    /// Marks editor for a moment as the field an undo or redo just changed;
+    /// the mark of the field changed before goes.
+    void markChanged(QWidget *editor);
 
     /// Where the hints learn today's date (QDate::currentDate unless set);
     /// every hint is looked at again.
@@ -88,4 +98,6 @@ private:
     bool m_refused = false;
     // A submit or export was tried: every hint is due.
     bool m_tried = false;
+    QPointer<QWidget> m_changed;
+    QTimer m_changeMark;
 };

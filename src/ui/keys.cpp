@@ -156,9 +156,48 @@ void openCalendarFromKeys(QDateTimeEdit *edit, std::function<QDate(const QDate &
     new CalendarKeys(edit, std::move(page));
 }
 
+namespace {
+
+class HeldKeyGuard : public QObject
+{
+public:
+    static constexpr char NAME[] = "heldKeyGuard";
+
+    explicit HeldKeyGuard(QWidget *widget)
+        : QObject(widget)
+    {
+        // Found by name: without Q_OBJECT, findChild would take any child for one.
+        setObjectName(QLatin1String(NAME));
+        widget->installEventFilter(this);
+    }
+
+    bool armed = true;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (!armed || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
+            return false;
+        if (static_cast<QKeyEvent *>(event)->isAutoRepeat())
+            return true;
+        armed = false;
+        return false;
+    }
+};
+
+} // namespace
+
 void pressOnEnter(QAbstractButton *button)
 {
     new EnterPresses(button);
+}
+
+void ignoreHeldKeyIn(QWidget *widget)
+{
+    if (QObject *guard = widget->findChild<QObject *>(QLatin1String(HeldKeyGuard::NAME), Qt::FindDirectChildrenOnly))
+        static_cast<HeldKeyGuard *>(guard)->armed = true;
+    else
+        new HeldKeyGuard(widget);
 }
 
 void ignoreHeldKeys(QWidget *box)
@@ -167,4 +206,18 @@ void ignoreHeldKeys(QWidget *box)
     box->installEventFilter(filter);
     for (QWidget *child : box->findChildren<QWidget *>())
         child->installEventFilter(filter);
+}
+
+void setEnabledKeepingFocus(QWidget *button, bool enabled)
+{
+    if (!enabled && button->hasFocus()) {
+        for (QWidget *w = button->previousInFocusChain(); w && w != button; w = w->previousInFocusChain()) {
+            if (w->window() == button->window() && w->isEnabled() && w->isVisible()
+                && (w->focusPolicy() & Qt::TabFocus)) {
+                w->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
+    }
+    button->setEnabled(enabled);
 }

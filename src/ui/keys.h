@@ -22,3 +22,15 @@ void pressOnEnter(QAbstractButton *button);
 /// widgets it holds now: a key held on a button that opened the box must not
 /// answer it.
 void ignoreHeldKeys(QWidget *box);
+
+/// Enables or disables button. A focused button that goes disabled gives the
+/// focus to the control before it in the Tab order, not to the next one as Qt
+/// does: after 撤销 that would be 重做, whose press takes the step back, or
+/// the form's first field.
+void setEnabledKeepingFocus(QWidget *button, bool enabled);
+
+/// The repeats of a key held down when widget got the focus do nothing in
+/// it: Enter held on 撤销 presses it once, and the field it sends the focus
+/// to takes no line breaks from the repeats. The first key pressed or let go
+/// anew ends this.
+void ignoreHeldKeyIn(QWidget *widget);

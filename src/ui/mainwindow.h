@@ -12,6 +12,7 @@
 class FieldMarks;
 class QLabel;
 class Speech;
+class Spelling;
 class WorkModel;
 
 class MainWindow : public QMainWindow
@@ -66,8 +67,12 @@ private:
 
     /// Tells the work model of every change of editor's value.
     void watchEdits(QWidget *editor, const QString &key);
-    /// Scrolls the form so that the cell of editor is in view.
+    /// Scrolls the form so that the cell of editor is in view, with a little of what surrounds it.
     void scrollToField(QWidget *editor);
+    /// Shows where an undo or redo changed the form, as an editor shows its
+    /// own: the first field of keys in view, focused, with the text cursor at
+    /// cursor, and marked for a moment.
+    void showChange(const QStringList &keys, int cursor);
     /// _clear's work on the editors.
     void clearEditors();
     /// _save's work; true when the form was written.
@@ -96,6 +101,7 @@ private:
     FieldMarks *marks = nullptr;
     Speech *speech = nullptr;
     WorkModel *work = nullptr;
+    Spelling *spelling = nullptr;
     QLabel *storageNotice = nullptr;
     QString folderNotice;     // the folder could not be written at start
     QString draftNotice;      // the last draft could not be written
