@@ -13,6 +13,7 @@
 #include <windows.h>
 #else
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -301,5 +302,22 @@ QString folderWriteTrouble(const QString &folder)
     if (access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0)
         return {};
     return fileErrorText(qt_error_string(errno));
+#endif
+}
+
+bool renameWithoutReplacing(const QString &from, const QString &to)
+{
+#ifdef Q_OS_WIN
+    return MoveFileExW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(from).utf16()),
+                       reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(to).utf16()), 0);
+#else
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without that kind of rename: a second name, then the first goes.
+    return link(source.constData(), target.constData()) == 0 && unlink(source.constData()) == 0;
 #endif
 }

@@ -47,3 +47,8 @@ PathKind pathKind(const QString &path);
 /// Why new files cannot be made in folder, as fileErrorText() words it;
 /// empty when they can.
 QString folderWriteTrouble(const QString &folder);
+
+/// Gives the file at from the name to, in one step and only where nothing
+/// bears that name yet (a link there is not followed, nor replaced); never by
+/// copying. False when it could not.
+bool renameWithoutReplacing(const QString &from, const QString &to);

@@ -1,5 +1,7 @@
 #include "storage/workmodel.h"
 
+#include "diskfile.h"
+
 #include "form/schema.h"
 
 #include <QDateTime>
@@ -15,11 +17,6 @@ namespace {
 constexpr int MAX_STEPS = 100;
 
 constexpr int DRAFT_DELAY_MS = 2000;
-
-QString draftBeside(const QString &dataFile)
-{
-    return QFileInfo(dataFile).dir().filePath(QStringLiteral("hk_app_data.draft.json"));
-}
 
 QString typingText(const QString &key)
 {
@@ -52,6 +49,23 @@ QSet<QString> foreignMembers(const FormRecord &record)
 
 } // namespace
 
+QString draftBeside(const QString &dataFile)
+{
+    return QFileInfo(dataFile).dir().filePath(QStringLiteral("hk_app_data.draft.json"));
+}
+
+QString openedAnywayDraftBeside(const QString &dataFile)
+{
+    return QFileInfo(dataFile).dir().filePath(QStringLiteral("hk_app_data.draft.opened-anyway.json"));
+}
+
+void takeInOpenedAnywayDraft(const QString &dataFile)
+{
+    const QString left = openedAnywayDraftBeside(dataFile);
+    if (pathKind(left) == PathKind::File && pathKind(draftBeside(dataFile)) == PathKind::Missing)
+        renameWithoutReplacing(left, draftBeside(dataFile));
+}
+
 FormRecord recordOf(const FormSnapshot &values)
 {
     FormRecord record;
@@ -60,10 +74,11 @@ FormRecord recordOf(const FormSnapshot &values)
     return record;
 }
 
-WorkModel::WorkModel(const QString &dataFile, FormSnapshot::Reader content, FormSnapshot::Writer put, QObject *parent)
+WorkModel::WorkModel(const QString &dataFile, const QString &draftFile, FormSnapshot::Reader content,
+                     FormSnapshot::Writer put, QObject *parent)
     : QObject(parent)
     , dataFile(dataFile)
-    , draft(draftBeside(dataFile))
+    , draft(draftFile)
     , content(std::move(content))
     , put(std::move(put))
 {

@@ -25,7 +25,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-MainWindow::MainWindow(const QString &appDir, QWidget *parent)
+MainWindow::MainWindow(const QString &appDir, const QString &draftFile, QWidget *parent)
     : QMainWindow(parent)
     , APP_DIR(appDir)
     , DATA_FILE(QDir(appDir).filePath(QStringLiteral("hk_app_data.json")))
@@ -40,7 +40,8 @@ MainWindow::MainWindow(const QString &appDir, QWidget *parent)
         speech->say(widgets.value(key)->accessibleName() + QStringLiteral("：") + text);
     });
     work = new WorkModel(
-        DATA_FILE, [this](const QString &key) { return exactContent(key); },
+        DATA_FILE, draftFile.isEmpty() ? draftBeside(DATA_FILE) : draftFile,
+        [this](const QString &key) { return exactContent(key); },
         [this](const QString &key, const QString &text) { _set(key, text); }, this);
     _build_ui();
     askThroughPrompts();
