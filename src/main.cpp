@@ -37,7 +37,7 @@ int main(int argc, char *argv[])
         takeInOpenedAnywayDraft(dataFile);
         draft = draftBeside(dataFile);
     }
-    const auto window = withEndSignalsHeld([&] { return std::make_unique<MainWindow>(appDir, draft); });
+    const auto window = std::make_unique<MainWindow>(appDir, draft);
     shown = window.get();
     QObject::connect(window.get(), &MainWindow::ended, &guard, &InstanceGuard::release);
     window->noteUnguardedFolder(guard.lockPlaceTrouble());

@@ -1,5 +1,7 @@
 #include "run/endsignals.h"
 
+#include "platform.h"
+
 #include <QObject>
 
 #ifndef Q_OS_WIN
@@ -19,7 +21,6 @@
 
 void holdEndSignals() {}
 void onEndSignal(QObject *, std::function<void()>) {}
-void blockEndSignalsHere(bool) {}
 void endAsSignalled() {}
 
 #else
@@ -52,6 +53,7 @@ void endNow(int signal)
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, signal);
+    // The handler runs with its signal blocked.
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     raise(signal);
     _exit(128 + signal);
@@ -82,17 +84,11 @@ sigset_t endSignalSet()
 
 } // namespace
 
-void blockEndSignalsHere(bool block)
-{
-    const sigset_t set = endSignalSet();
-    pthread_sigmask(block ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
-}
-
 void holdEndSignals()
 {
     if (pipe2(signalPipe, O_NONBLOCK | O_CLOEXEC) != 0)
         return;
-    blockEndSignalsHere(true);
+    holdEndSignalsInThisThread(true);
     struct sigaction action = {};
     action.sa_handler = onSignal;
     // The handler runs with the others blocked, so two never interleave.
@@ -118,7 +114,7 @@ void onEndSignal(QObject *context, std::function<void()> onEnd)
         notifier->setEnabled(false);
         onEnd();
     });
-    blockEndSignalsHere(false);
+    holdEndSignalsInThisThread(false);
 }
 
 void endAsSignalled()

@@ -20,8 +20,9 @@ class QObject;
 /// it stores the signal in a lock-free atomic, reads the monotonic clock, and
 /// writes one byte to a pipe whose write end is non-blocking, so a full pipe
 /// never stops it; a byte lost that way changes nothing, the flag is set.
-/// Signals are blocked in every thread but the one that calls onEndSignal(),
-/// since a thread inherits the mask of the thread that makes it.
+/// Signals are blocked in every thread made before onEndSignal() (a thread
+/// inherits the mask of the thread that makes it: Qt's own) and in the
+/// draft's writer, which blocks them itself (holdEndSignalsInThisThread()).
 
 /// First thing in main, before any thread exists: installs the handler and
 /// blocks the signals in this thread and so in every thread made from it.
