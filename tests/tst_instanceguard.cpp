@@ -1,10 +1,13 @@
+#include "diskfile.h"
 #include "platform.h"
 #include "run/instanceguard.h"
+#include "ui/mainwindow.h"
 #include "ui/prompts.h"
 #include "ui/startup.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLockFile>
 #include <QMessageBox>
 #include <QProcess>
@@ -92,7 +95,7 @@ QString unwritableFolder()
 
 void TestInstanceGuard::initTestCase()
 {
-    for (const QByteArray &name : {"TMPDIR", "XDG_RUNTIME_DIR", "HOME"})
+    for (const char *name : {"TMPDIR", "XDG_RUNTIME_DIR", "HOME"})
         saved[name] = qgetenv(name);
 }
 
@@ -507,8 +510,9 @@ void TestInstanceGuard::lockPlaceThatIsNoFile()
     QFETCH(QString, kind);
     QFETCH(QString, named);
     QTemporaryDir dir;
+    QTemporaryDir outside;
     const QString path = dir.filePath(InstanceGuard::lockFileName());
-    const QString target = dir.filePath(QStringLiteral("target"));
+    const QString target = outside.filePath(QStringLiteral("target"));
     if (kind == "folder") {
         QVERIFY(QDir().mkdir(path));
     } else if (kind == "link" || kind == "dangling") {
@@ -529,11 +533,20 @@ void TestInstanceGuard::lockPlaceThatIsNoFile()
     QVERIFY(!start.holdsLock());
     const QString notice = start.lockPlaceTrouble();
     QVERIFY2(notice.contains(QDir::toNativeSeparators(path)) && notice.contains(named), qPrintable(notice));
+    {
+        MainWindow window(dir.path());
+        window.noteUnguardedFolder(notice);
+        window.show();
+        const auto *shown = window.findChild<QLabel *>(QStringLiteral("storageNotice"));
+        QVERIFY(shown && shown->isVisible());
+        QVERIFY(shown->text().contains(notice));
+    }
     QCOMPARE(laterStart(dir.path()), Outcome::HandedOver);
     start.release();
+    // Nothing outside the folder is written or made, and what stood there stays.
     QCOMPARE(content(target), QByteArray(kind == "link" ? "kept" : ""));
-    QCOMPARE(QFileInfo::exists(target), kind == "link");
-    QVERIFY(QFileInfo(path).isSymLink() || QFileInfo::exists(path));
+    QCOMPARE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), kind == "link" ? 1 : 0);
+    QCOMPARE(pathKind(path), kind == "folder" ? PathKind::Folder : kind == "pipe" ? PathKind::Other : PathKind::Link);
 }
 
 QTEST_MAIN(TestInstanceGuard)

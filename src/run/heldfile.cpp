@@ -48,10 +48,10 @@ HeldFile::State HeldFile::tryHold()
 {
     if (m_handle)
         return State::Held;
-    // Readable by others, so that they can tell who holds it.
-    const HANDLE handle = CreateFileW(reinterpret_cast<const wchar_t *>(m_path.utf16()),
-                                      GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    // Readable by others, so that they can tell who holds it: no DELETE
+    // access, which would keep out every reader that does not share deletion.
+    const HANDLE handle = CreateFileW(reinterpret_cast<const wchar_t *>(m_path.utf16()), GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ? State::HeldElsewhere
@@ -87,11 +87,13 @@ void HeldFile::release()
 {
     if (!m_handle)
         return;
-    // Deleted through the handle: only the file this object holds.
-    FILE_DISPOSITION_INFO disposition = {TRUE};
-    SetFileInformationByHandle(m_handle, FileDispositionInfo, &disposition, sizeof disposition);
+    // While the handle was open nobody could delete or replace the file, so
+    // the path still names it. A start that opens it between the close and
+    // the deletion holds it without sharing deletion: the deletion fails and
+    // the file stays that start's.
     CloseHandle(m_handle);
     m_handle = nullptr;
+    DeleteFileW(reinterpret_cast<const wchar_t *>(m_path.utf16()));
 }
 
 #else

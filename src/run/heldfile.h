@@ -17,8 +17,10 @@
 /// network may not carry the lock between machines.
 ///
 /// Nobody deletes a held file. Its holder deletes it at release, and only
-/// while the path still names the very file it holds (same identity; on
-/// Windows through the handle), so a file put in its place stays.
+/// while the path still names the very file it holds (on Unix the same
+/// identity, checked while it is still locked; on Windows nothing can take
+/// its place while the handle is open, and a start that opened it since
+/// keeps the deletion out), so a file put in its place stays.
 class HeldFile
 {
 public:
