@@ -24,6 +24,9 @@ export TMPDIR=$tmp
 # The sockets live in the user's runtime folder: here one of the test's own.
 mkdir -m 700 "$tmp/run"
 export XDG_RUNTIME_DIR=$tmp/run HOME=$tmp
+# No session bus: without an address libdbus goes looking for one, and what
+# it keeps is reported as a leak by a sanitizer build when a start ends at the question.
+export DBUS_SESSION_BUS_ADDRESS=disabled:
 
 Xvfb -displayfd 3 -screen 0 1440x960x24 -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
 for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
