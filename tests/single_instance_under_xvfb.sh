@@ -16,7 +16,7 @@
 #   tests/single_instance_under_xvfb.sh PROGRAM FAULTSHIM
 set -euo pipefail
 program=$1
-shim=$2
+shim=$(realpath "$2")
 name=$(basename "$program")
 tmp=$(mktemp -d)
 trap 'kill -CONT $(jobs -p) 2>/dev/null; kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$tmp"' EXIT
