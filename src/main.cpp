@@ -6,7 +6,6 @@
 #include "ui/startup.h"
 
 #include <QApplication>
-#include <QDir>
 
 #include <memory>
 
@@ -28,7 +27,7 @@ int main(int argc, char *argv[])
         guard.release();
         endAsSignalled();
     });
-    const QString dataFile = QDir(appDir).filePath(QStringLiteral("hk_app_data.json"));
+    const QString dataFile = dataFileIn(appDir);
     if (!claimOrAsk(guard, openedAnywayDraftBeside(dataFile)))
         return 0;
 

@@ -49,6 +49,11 @@ QSet<QString> foreignMembers(const FormRecord &record)
 
 } // namespace
 
+QString dataFileIn(const QString &folder)
+{
+    return QDir(folder).filePath(QStringLiteral("hk_app_data.json"));
+}
+
 QString draftBeside(const QString &dataFile)
 {
     return QFileInfo(dataFile).dir().filePath(QStringLiteral("hk_app_data.draft.json"));

@@ -14,6 +14,8 @@
 #include <functional>
 #include <optional>
 
+/// The data file in the program's folder.
+QString dataFileIn(const QString &folder);
 /// The draft of the window that owns the folder, beside the data file.
 QString draftBeside(const QString &dataFile);
 /// The draft of a window opened anyway beside another: its own, so that

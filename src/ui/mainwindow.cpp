@@ -28,7 +28,7 @@
 MainWindow::MainWindow(const QString &appDir, const QString &draftFile, QWidget *parent)
     : QMainWindow(parent)
     , APP_DIR(appDir)
-    , DATA_FILE(QDir(appDir).filePath(QStringLiteral("hk_app_data.json")))
+    , DATA_FILE(dataFileIn(appDir))
 {
     setWindowTitle(QStringLiteral("Wendrel App"));
     // The title bar keeps its fixed text; a screen reader reads what the window is beside it.
