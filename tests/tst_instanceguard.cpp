@@ -156,6 +156,8 @@ void TestInstanceGuard::socketPlace_data()
                                                          << "{tmp}/home/.cache/hkjobform/hkjobform-";
     QTest::newRow("a relative runtime folder is none") << "run"
                                                        << "{tmp}/home/.cache/hkjobform/hkjobform-";
+    QTest::newRow("a runtime folder that is not there") << "{tmp}/gone"
+                                                        << "{tmp}/home/.cache/hkjobform/hkjobform-";
 }
 
 void TestInstanceGuard::socketPlace()

@@ -91,21 +91,19 @@ bool makePrivateFolder(const QByteArray &folder)
     return own;
 }
 
-// The user's runtime folder, else a folder in the user's home: never one
-// that another user could make first, as anyone can in /tmp.
+// The user's runtime folder, else (unset, or no folder of this user's can be
+// made there) one in the user's home: never one that another user could make
+// first, as anyone can in /tmp.
 QString socketFolder()
 {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    QByteArray folder;
-    if (runtime.startsWith('/')) {
-        folder = runtime + "/hkjobform";
-    } else {
-        const QByteArray cache = QFile::encodeName(QDir::homePath()) + "/.cache";
-        if (mkdir(cache.constData(), 0700) != 0 && errno != EEXIST)
-            return {};
-        folder = cache + "/hkjobform";
-    }
-    return makePrivateFolder(folder) ? QFile::decodeName(folder) + QLatin1Char('/') : QString();
+    if (runtime.startsWith('/') && makePrivateFolder(runtime + "/hkjobform"))
+        return QFile::decodeName(runtime) + QStringLiteral("/hkjobform/");
+    const QByteArray cache = QFile::encodeName(QDir::homePath()) + "/.cache";
+    if (mkdir(cache.constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    return makePrivateFolder(cache + "/hkjobform") ? QFile::decodeName(cache) + QStringLiteral("/hkjobform/")
+                                                   : QString();
 }
 
 #endif
