@@ -31,20 +31,6 @@ void holdEndSignals();
 /// Lets the signals in on this thread only; onEnd runs on context's thread.
 void onEndSignal(QObject *context, std::function<void()> onEnd);
 
-/// Blocks the signals on this thread, or lets them in again.
-void blockEndSignalsHere(bool block);
-
-/// Runs make with the signals blocked on this thread, so that the threads it
-/// starts (the draft's writer) never run the handler; one that arrives
-/// meanwhile is handled afterwards.
-template<typename Make> auto withEndSignalsHeld(Make make)
-{
-    blockEndSignalsHere(true);
-    auto made = make();
-    blockEndSignalsHere(false);
-    return made;
-}
-
 /// After the cleanup: ends the process as the signal would have, so that the
 /// exit status says which signal ended it (a shell shows 128 + its number).
 /// Returns when no signal came.
