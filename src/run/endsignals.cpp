@@ -67,19 +67,10 @@ void onSignal(int signal)
         receivedAt = nowMs();
         const char byte = 1;
         [[maybe_unused]] const ssize_t written = write(signalPipe[1], &byte, 1);
-    } else if (nowMs() - receivedAt > BURST_MS) {
+    } else if (const long long first = receivedAt; first != 0 && nowMs() - first > BURST_MS) {
         endNow(signal);
     }
     errno = saved;
-}
-
-sigset_t endSignalSet()
-{
-    sigset_t set;
-    sigemptyset(&set);
-    for (const int signal : END_SIGNALS)
-        sigaddset(&set, signal);
-    return set;
 }
 
 } // namespace
@@ -91,8 +82,8 @@ void holdEndSignals()
     holdEndSignalsInThisThread(true);
     struct sigaction action = {};
     action.sa_handler = onSignal;
-    // The handler runs with the others blocked, so two never interleave.
-    action.sa_mask = endSignalSet();
+    // The handler runs with every signal blocked, so two never interleave.
+    sigfillset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (const int signal : END_SIGNALS) {
         struct sigaction previous = {};
