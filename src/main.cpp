@@ -33,7 +33,8 @@ int main(int argc, char *argv[])
 
     QString draft = openedAnywayDraftBeside(dataFile);
     if (!guard.opensBeside()) {
-        takeInOpenedAnywayDraft(dataFile);
+        if (!guard.openedAnywayRuns())
+            takeInOpenedAnywayDraft(dataFile);
         draft = draftBeside(dataFile);
     }
     const auto window = std::make_unique<MainWindow>(appDir, draft);

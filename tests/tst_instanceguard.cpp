@@ -378,6 +378,8 @@ void TestInstanceGuard::openAnywayThenTheFirstEnds()
     QVERIFY(!beside.isListening() && !beside.holdsLock());
     QVERIFY(first->isListening() && first->holdsLock());
     QCOMPARE(content(lock), firstLock);
+    // Its draft is its own for as long as it runs.
+    QVERIFY(first->openedAnywayRuns());
 
     first.reset();
     QTRY_VERIFY(beside.isListening() && beside.holdsLock());
@@ -387,6 +389,8 @@ void TestInstanceGuard::openAnywayThenTheFirstEnds()
     beside.onRaiseRequest([&] { raised = true; });
     QCOMPARE(laterStart(dir.path()), Outcome::HandedOver);
     QVERIFY(raised);
+    beside.release();
+    QVERIFY(!InstanceGuard(dir.path()).openedAnywayRuns());
 }
 
 void TestInstanceGuard::staleLockIsTakenOver_data()

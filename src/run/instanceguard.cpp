@@ -173,8 +173,10 @@ InstanceGuard::InstanceGuard(const QString &folder, QObject *parent)
     , m_name(serverName(folder))
     , m_lock(QDir(folder).filePath(lockFileName()))
 {
-    if (!m_name.isEmpty())
+    if (!m_name.isEmpty()) {
         m_nameLock = std::make_unique<NameLock>(m_name);
+        m_besideLock = std::make_unique<NameLock>(m_name + QStringLiteral("-opened-anyway"));
+    }
 #ifdef Q_OS_WIN
     // The pipe's access list: this user only. (On Unix the socket's folder is private.)
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
@@ -251,7 +253,18 @@ InstanceGuard::Outcome InstanceGuard::claim(int patienceMs)
 void InstanceGuard::openAnyway()
 {
     m_beside = true;
+    if (m_besideLock)
+        m_besideLock->tryHold();
     m_retry.start();
+}
+
+bool InstanceGuard::openedAnywayRuns()
+{
+    if (!m_besideLock || m_beside)
+        return m_beside;
+    const HeldFile::State state = m_besideLock->tryHold();
+    m_besideLock->release();
+    return state == HeldFile::State::HeldElsewhere;
 }
 
 bool InstanceGuard::tryOwn()
@@ -335,4 +348,6 @@ void InstanceGuard::release()
     m_lock.release();
     if (m_nameLock)
         m_nameLock->release();
+    if (m_besideLock)
+        m_besideLock->release();
 }

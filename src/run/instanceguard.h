@@ -52,10 +52,15 @@ public:
     Outcome claim(int patienceMs = 3000);
 
     /// After Unanswered: a window beside the other. It owns nothing now and
-    /// takes the socket and the lock once the other run has let them go.
+    /// takes the socket and the lock once the other run has let them go. For
+    /// its whole run it holds a name of its own beside the socket's, the sign
+    /// that its draft is in use.
     void openAnyway();
     /// Whether this run was opened anyway beside another.
     bool opensBeside() const { return m_beside; }
+    /// Whether a window opened anyway still runs, beside this one or alone:
+    /// its draft is its own until it ends.
+    bool openedAnywayRuns();
 
     /// Why the lock beside the data file cannot guard the folder (something
     /// other than a file lies where it goes), naming it in both languages;
@@ -93,6 +98,7 @@ private:
     QString m_folder;
     QString m_name;
     std::unique_ptr<NameLock> m_nameLock;
+    std::unique_ptr<NameLock> m_besideLock;
     HeldFile m_lock;
     QLocalServer m_server;
     QTimer m_retry;
