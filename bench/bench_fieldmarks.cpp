@@ -3,7 +3,7 @@
 
 #include "paired.h"
 
-#include "form/hkidcheck.h"
+#include "form/hints.h"
 #include "form/schema.h"
 #include "form/validation.h"
 #include "ui/mainwindow.h"
@@ -60,7 +60,7 @@ void FieldCheck_Long(benchmark::State &state)
     state.SetLabel(entry.key);
     for (auto _ : state) {
         benchmark::DoNotOptimize(problemOf(field, entry.value));
-        benchmark::DoNotOptimize(hintOf(field.key, entry.value, QDate(2026, 12, 21)));
+        benchmark::DoNotOptimize(hintOf(field.key, entry.value, QDate(2026, 12, 21), true));
     }
 }
 

@@ -6,10 +6,12 @@
 #include "paired.h"
 
 #include "forms.h"
+#include "spell/spellcheck.h"
 #include "storage/workmodel.h"
 #include "ui/mainwindow.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -41,6 +43,13 @@ template<typename Editor> void typingInto(benchmark::State &state, const QString
     QTemporaryDir dir;
     MainWindow window(dir.path());
     window.show();
+    // The keys are typed with spelling checked, as the applicant types them.
+    if (auto *check = window.findChild<SpellCheck *>()) {
+        QElapsedTimer loading;
+        loading.start();
+        while (check->state() != SpellCheck::State::Ready && !loading.hasExpired(20000))
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
     window._set(key, longValue());
     auto *inWindow = window.findChild<Editor *>(key);
     Editor plain;
@@ -59,7 +68,11 @@ template<typename Editor> void typingInto(benchmark::State &state, const QString
     }
     for (Editor *e : {inWindow, &plain})
         e->setFocus();
-    QApplication::processEvents();
+    // Time for the checker's verdicts on the long value, where there is a checker.
+    QElapsedTimer settling;
+    settling.start();
+    while (!settling.hasExpired(300))
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
     // The first key opens the field's undo step; the draft then waits for the event loop.
     typeOneKey(inWindow);
     againstFloor(

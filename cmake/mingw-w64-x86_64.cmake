@@ -8,9 +8,12 @@ set(CMAKE_C_COMPILER ${_triple}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${_triple}-g++-posix)
 set(CMAKE_RC_COMPILER ${_triple}-windres)
 
-# Only the target's own files and the folders named on CMAKE_PREFIX_PATH:
-# never the build host's libraries and headers.
-set(CMAKE_FIND_ROOT_PATH /usr/${_triple})
+# Only the target's own files, the folders named on CMAKE_PREFIX_PATH and
+# HKFORM_TARGET_PREFIX, where libraries built for the target are installed:
+# never the build host's libraries and headers, nor its pkg-config files.
+set(CMAKE_FIND_ROOT_PATH /usr/${_triple} ${HKFORM_TARGET_PREFIX})
+set(ENV{PKG_CONFIG_LIBDIR} "${HKFORM_TARGET_PREFIX}/lib/pkgconfig")
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES HKFORM_TARGET_PREFIX)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

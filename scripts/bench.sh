@@ -52,7 +52,9 @@ build-bench/bench/hkform_bench --benchmark_filter=-Typing_WorstKeyWhileDrafting 
     --benchmark_report_aggregates_only=true --benchmark_out="$out/gbench.json" --benchmark_out_format=json \
     | tee "$out/gbench.txt"
 echo "== typing while drafts are written, on this disk and on one whose syncs take 500 ms longer"
-LD_PRELOAD="$PWD/build-bench/bench/libbench_faultshim.so" build-bench/bench/hkform_bench \
+# By name through the library path: the loader splits LD_PRELOAD at spaces.
+LD_PRELOAD=libbench_faultshim.so LD_LIBRARY_PATH="$PWD/build-bench/bench${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
+    build-bench/bench/hkform_bench \
     --benchmark_filter=Typing_WorstKeyWhileDrafting --benchmark_out="$out/slowdisk.json" \
     --benchmark_out_format=json | tee "$out/slowdisk.txt"
 

@@ -5,10 +5,11 @@
 # would.
 #   scripts/windows.sh [QT_TARBALL]
 # QT_TARBALL is Qt 5.15 for x86_64-w64-mingw32 as a .tar.xz holding qt5-mingw/;
-# without it, the same Qt is built from Debian's source package (needs deb-src
-# lines in the apt sources; about 8 minutes on 15 cores).
+# without it, the same Qt is built from Debian's source package (about 8
+# minutes on 15 cores). Hunspell is always built so, in seconds.
 # Everything lands in build-windows/; the zip in build-windows/hkjobform-VERSION-windows-x64.zip,
-# with SHA256SUMS beside it.
+# the source archive hkjobform-VERSION-source.tar and SHA256SUMS beside it;
+# the size table in docs/windows.md is written from them.
 # CTEST_ARGS (say "-R tst_fontfile") narrows the suites while working on them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,10 +23,13 @@ qt=$out/qt5-mingw
 triple=x86_64-w64-mingw32
 gcc_dlls=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
 pthread_dlls=/usr/$triple/lib
-jobs=$(nproc)
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 mkdir -p "$out"
 
 step() { echo "== windows: $*"; }
+
+# Debian 12's source packages, fetched with a package list of their own.
+debian_source() { scripts/debian-source.sh "$1" "$2" "$out/apt"; }
 
 # --- Qt for the target -------------------------------------------------------
 if [ ! -x "$qt/bin/moc" ]; then
@@ -36,13 +40,9 @@ if [ ! -x "$qt/bin/moc" ]; then
         step "building Qt from Debian's source package"
         scripts/deps.sh dpkg-dev make perl python3
         src=$out/qt-source
+        debian_source qtbase-opensource-src "$out/sources/qtbase"
         rm -rf "$src" && mkdir -p "$src"
-        (cd "$src" && apt-get source --download-only qtbase-opensource-src >/dev/null) || {
-            echo "windows: apt-get source failed: add a deb-src line for bookworm to the apt sources" >&2
-            echo "  (Types: deb deb-src in /etc/apt/sources.list.d/debian.sources), run apt-get update, try again" >&2
-            exit 1
-        }
-        tar -xf "$src"/qtbase-opensource-src_*.orig.tar.xz -C "$src"
+        tar -xf "$out"/sources/qtbase/qtbase-opensource-src_*.orig.tar.xz -C "$src"
         mkdir -p "$src/build"
         (cd "$src/build" && "$(ls -d "$src"/qtbase*/ | head -1)"configure -prefix "$qt" \
             -xplatform win32-g++ -device-option CROSS_COMPILE=$triple- -release -shared \
@@ -60,6 +60,30 @@ fi
 mkdir -p "$qt/translations"
 cp /usr/share/qt5/translations/qtbase_zh_CN.qm "$qt/translations/"
 
+# --- Hunspell for the target ------------------------------------------------
+# A DLL from Debian's pristine upstream tarball (its patches touch only the
+# change log) and a patch of ours for paths beyond the ANSI code page, built
+# in a folder without spaces, which libtool needs.
+hunspell=$out/hunspell
+if [ ! -f "$hunspell/lib/pkgconfig/hunspell.pc" ]; then
+    step "building Hunspell from Debian's source package"
+    debian_source hunspell "$out/sources/hunspell"
+    work=$(mktemp -d)
+    tar -xf "$out"/sources/hunspell/hunspell_*.orig.tar.* -C "$work"
+    (cd "$work"/hunspell-*/ && patch -p1 <"$root/scripts/patches/hunspell-mingw-utf8-paths.patch" >build.log &&
+        ./configure --host=$triple CC=$triple-gcc-posix CXX=$triple-g++-posix --prefix=/ \
+            --enable-shared --disable-static --disable-nls --without-ui --without-readline >>build.log 2>&1 &&
+        make -C src/hunspell -j "$jobs" >>build.log 2>&1 &&
+        make -C src/hunspell install DESTDIR="$work/install" >>build.log 2>&1 &&
+        make install-pkgconfDATA DESTDIR="$work/install" >>build.log 2>&1) ||
+        { cat "$work"/hunspell-*/build.log >&2; exit 1; }
+    # Found wherever the folder lies.
+    sed -i 's|^prefix=.*|prefix=${pcfiledir}/../..|' "$work/install/lib/pkgconfig/hunspell.pc"
+    rm -f "$work"/install/lib/*.la
+    rm -rf "$hunspell" && cp -r "$work/install" "$hunspell"
+    rm -rf "$work"
+fi
+
 # Debian's nlohmann_json package config adds -isystem /usr/include, which
 # breaks the MinGW headers: give CMake a prefix holding the headers alone.
 json=$out/nlohmann
@@ -72,9 +96,16 @@ fi
 # --- build -------------------------------------------------------------------
 build=$out/build
 step "building"
-[ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_PREFIX_PATH="$qt;$json" >/dev/null
+grep -qs '^HKFORM_TARGET_PREFIX:' "$build/CMakeCache.txt" || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_PREFIX_PATH="$qt;$json" \
+    -DHKFORM_TARGET_PREFIX="$hunspell" >/dev/null
 cmake --build "$build" -j "$jobs"
+# The spelling dictionaries, looked for in "dictionaries" beside the program
+# and each test.
+while read -r dir; do
+    mkdir -p "$dir/dictionaries"
+    cp /usr/share/hunspell/en_GB.{aff,dic} /usr/share/hunspell/en_US.{aff,dic} "$dir/dictionaries/"
+done < <(find "$build" -name '*.exe' -not -path '*/CMakeFiles/*' -printf '%h\n' | sort -u)
 
 # --- Wine --------------------------------------------------------------------
 # The display comes first, so that every Wine process (winepath included)
@@ -109,7 +140,7 @@ use_prefix "$out/wine-tests"
 
 # The suites run without poppler and Python there: a Unix program started from
 # Wine never reports its end. The exported PDF is checked on this side below.
-export WINEPATH="$(winpath "$qt/bin");$(winpath "$gcc_dlls");$(winpath "$pthread_dlls")"
+export WINEPATH="$(winpath "$qt/bin");$(winpath "$gcc_dlls");$(winpath "$pthread_dlls");$(winpath "$hunspell/bin")"
 
 suite() {
     step "tests on the $1 platform"
@@ -127,7 +158,14 @@ step "packing the zip"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 zip=$out/hkjobform-$version-windows-x64.zip
 rm -f "$out"/hkjobform-*windows-x64.zip
-scripts/windows-package.sh "$build/src/hkjobform.exe" "$qt" "$zip" "$gcc_dlls" "$pthread_dlls"
+scripts/windows-package.sh "$build/src/hkjobform.exe" "$qt" "$zip" "$gcc_dlls" "$pthread_dlls" "$hunspell/bin"
+
+step "writing the source archive"
+sources=$out/hkjobform-$version-source.tar
+rm -f "$out"/hkjobform-*-source.tar
+scripts/windows-sources.sh "$version" "$qt" "$sources" "$out"
+(cd "$out" && sha256sum "$(basename "$zip")" "$(basename "$sources")" >SHA256SUMS)
+scripts/windows-sizes.sh "${zip%.zip}.sizes" "$zip" "$sources" docs/windows.md
 
 step "trying the zip in a fresh Wine prefix"
 wineserver -k 2>/dev/null || true

@@ -74,7 +74,12 @@ bool createsInFolder(int dirfd, const char *path, int flags)
         return false;
     if (path[0] == '/')
         return inFolder(path, (flags & O_TMPFILE) == O_TMPFILE);
-    return dirfd != AT_FDCWD && fdInFolder(dirfd);
+    char full[4096];
+    if (dirfd == AT_FDCWD || !pathOf(dirfd, full))
+        return false;
+    const size_t length = strlen(full);
+    snprintf(full + length, sizeof full - length, "/%s", path);
+    return inFolder(full, (flags & O_TMPFILE) == O_TMPFILE);
 }
 
 void logCreation(int fd)

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -66,7 +67,12 @@ inline QString runRowAgain(QProcessEnvironment environment, const QString &folde
 inline QString runWithFault(const QString &fault, const QString &folder, const QStringList &extra = {})
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("LD_PRELOAD", HK_FAULT_SHIM);
+    // By name, found through the library path: the loader splits LD_PRELOAD
+    // at spaces, and the build may lie in a folder whose name has some.
+    const QFileInfo shim(HK_FAULT_SHIM);
+    environment.insert("LD_PRELOAD", shim.fileName());
+    const QString libraryPath = environment.value("LD_LIBRARY_PATH");
+    environment.insert("LD_LIBRARY_PATH", libraryPath.isEmpty() ? shim.path() : shim.path() + ':' + libraryPath);
     environment.insert("HKFAULT", fault);
     // With the sanitizers' runtime loaded after the shim.
     environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
@@ -78,7 +84,8 @@ inline QString runWithFault(const QString &fault, const QString &folder, const Q
 /// Runs the current row again as runRowAgain() does, with folder read-only:
 /// for root, who may write anywhere, through a read-only bind mount in a mount
 /// namespace of the child's own; for anyone else by taking the folder's write
-/// permission away. "skip" where neither can be done.
+/// permission away. "skip: " and the reason where neither can be done (a
+/// container may refuse the namespace or the mount).
 inline QString runWithFolderReadOnly(const QString &folder)
 {
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -89,6 +96,13 @@ inline QString runWithFolderReadOnly(const QString &folder)
         QFile::setPermissions(folder, before);
         return answer;
     }
+    QProcess probe;
+    probe.setProcessChannelMode(QProcess::MergedChannels);
+    probe.start("unshare", {"--mount", "--propagation", "private", "true"});
+    if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
+        const QString output = QString::fromLocal8Bit(probe.readAll()).trimmed();
+        return "skip: no mount namespace here: " + (output.isEmpty() ? probe.errorString() : output);
+    }
     int exitCode = 0;
     const QString answer
         = runRowAgain(environment, folder,
@@ -96,7 +110,7 @@ inline QString runWithFolderReadOnly(const QString &folder)
                        "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" || exit 77; shift; exec \"$@\"",
                        QDir(folder).canonicalPath(), "--"},
                       &exitCode);
-    return exitCode == 77 ? QStringLiteral("skip") : answer;
+    return exitCode == 77 ? QStringLiteral("skip: a read-only bind mount cannot be made here") : answer;
 }
 
 /// Runs the current row again as runWithFault() does, with no fault but under

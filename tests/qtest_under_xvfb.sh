@@ -3,6 +3,7 @@
 # window manager: key bindings, focus and the look of the real X11 platform,
 # which the offscreen platform does not have.
 #   tests/qtest_under_xvfb.sh SUITE [ARG...]
+# XVFB_SCREEN sets the screen (1600x1000x24 unless given).
 set -euo pipefail
 command -v openbox >/dev/null || { echo "openbox is not installed"; exit 77; }
 tmp=$(mktemp -d)
@@ -14,7 +15,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -dpi 96 -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1600x1000x24}" -dpi 96 -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$tmp/display")"

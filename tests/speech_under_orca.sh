@@ -11,13 +11,24 @@ tmp=$(mktemp -d)
 pids=()
 deadline=$((SECONDS + ${SPEECH_TEST_SECONDS:-240}))
 
-for tool in orca speech-dispatcher; do
+for tool in orca speech-dispatcher unshare; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
+# Orca looks for the user's other Orcas across the machine: it refuses to start
+# beside one, and with --replace ends it. In a pid namespace with a /proc of its
+# own it sees only itself, and it ends with the test (--kill-child).
+own_pids=(unshare --pid --fork --mount-proc --kill-child)
+[ "$(id -u)" -eq 0 ] || own_pids+=(--map-current-user)
+"${own_pids[@]}" true 2>/dev/null || { echo "SKIP: no pid namespace for Orca (unshare refused)"; exit 77; }
 
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/accessible_session.sh"
 cleanup() {
+    # unshare ignores SIGTERM; its child, the namespace's first process, goes with it.
+    if [ -n "${orca_pid:-}" ]; then
+        kill -KILL "$orca_pid" 2>/dev/null || true
+        wait "$orca_pid" 2>/dev/null || true
+    fi
     end_accessible_session
     [ -n "${SPEECH_TEST_KEEP:-}" ] && echo "kept $tmp" || rm -rf "$tmp"
 }
@@ -105,14 +116,18 @@ wait_for test -S "$tmp/speechd.sock" || fail "speech-dispatcher did not start"
 mkdir -p "$tmp/orca-prefs"
 # Orca writes its debug file through a block buffer, so the last thing it said
 # could wait there for the next several; opened line-buffered, each utterance
-# is in the file as soon as it is spoken. Orca itself is run unchanged.
-/usr/bin/python3 -c '
-import builtins, runpy, sys
+# is in the file as soon as it is spoken. Orca names itself orca just before
+# it opens that file; renamed, it is not found by another Orca of the user,
+# which would refuse to start beside it or, with --replace, end it. Orca itself
+# is run unchanged.
+"${own_pids[@]}" /usr/bin/python3 -c '
+import builtins, ctypes, runpy, sys
 log = sys.argv[-1]
 plain_open = builtins.open
 def line_buffered_log(file, mode="r", *args, **kwargs):
     if file == log and "w" in mode:
         kwargs["buffering"] = 1
+        ctypes.CDLL(None).prctl(15, b"orca-under-test", 0, 0, 0)
     return plain_open(file, mode, *args, **kwargs)
 builtins.open = line_buffered_log
 sys.argv = ["/usr/bin/orca"] + sys.argv[1:]

@@ -225,6 +225,8 @@ void TestAccessible::undoIsToldWithTheNewValue()
     else
         QTest::keyClicks(editor, typed);
     const QString changed = window->_get(key);
+    // What the change itself brought up (a date's hint) is told before the undo.
+    this->told();
     // A line editor undoes its own typing first: the form's undo comes once it is left.
     if (!typed.isEmpty())
         leave(editor);

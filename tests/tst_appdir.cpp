@@ -81,7 +81,9 @@ void TestAppDir::sameFolderHoweverStarted()
     if (!pathFolder.isEmpty())
         environment.insert("PATH", fill(pathFolder) + ':' + environment.value("PATH"));
     shell.setProcessEnvironment(environment);
-    shell.start("/bin/sh", {"-c", "exec " + fill(command)});
+    // Quoted, as a terminal's completion quotes a path with spaces.
+    const QString word = fill(command).replace('\'', "'\\''");
+    shell.start("/bin/sh", {"-c", "exec '" + word + "'"});
     QVERIFY(shell.waitForFinished(30000));
     QCOMPARE(shell.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(shell.readAllStandardOutput()), install);

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -39,6 +40,7 @@
 #include <QTemporaryDir>
 #include <QTextCharFormat>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 #include <memory>
@@ -55,6 +57,8 @@ private slots:
 
     void calendarFromKeys_data();
     void calendarFromKeys();
+    void calendarOpensOnItsPage_data();
+    void calendarOpensOnItsPage();
     void escapeKeepsTheDateOfThisOpening_data();
     void escapeKeepsTheDateOfThisOpening();
     void comboListFromKeys_data();
@@ -80,6 +84,10 @@ private slots:
     void printDialogIndicators_data();
     void printDialogIndicators();
     void calendarStandsOnItsOwnPanel();
+    void dialogsFitTheScreen_data();
+    void dialogsFitTheScreen();
+    void iconsAreSharp_data();
+    void iconsAreSharp();
 
 private:
     QList<QPushButton *> rowButtons() const;
@@ -90,6 +98,9 @@ private:
 
 void TestControls::initTestCase()
 {
+    // As the program asks for at its start (Qt 6 always does): images of
+    // device resolution on scaled screens.
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     // Qt's dialogs as the program shows them, in Chinese.
     useChineseForQtTexts(*qApp);
     applyTheme(*qApp);
@@ -169,6 +180,44 @@ void TestControls::calendarFromKeys()
     QTRY_VERIFY(!popup->isVisible());
     QCOMPARE(date->date(), before.addDays(daysTaken));
     QCOMPARE(QApplication::focusWidget(), date);
+}
+
+void TestControls::calendarOpensOnItsPage_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QDate>("shown");
+    QTest::addColumn<bool>("byMouse");
+    QTest::addColumn<QDate>("page");
+    const QDate today = QDate::currentDate();
+    QTest::newRow("date of birth still today, F4") << "dob" << today << false << today.addYears(-30);
+    QTest::newRow("date of birth still today, the mouse") << "dob" << today << true << today.addYears(-30);
+    QTest::newRow("date of birth given") << "dob" << QDate(2001, 5, 10) << false << QDate(2001, 5, 10);
+    QTest::newRow("date available today") << "available" << today << true << today;
+}
+
+// The calendar of a date of birth not yet given opens decades back, near an
+// adult's birth, with the date itself unchanged.
+void TestControls::calendarOpensOnItsPage()
+{
+    QFETCH(QString, key);
+    QFETCH(QDate, shown);
+    QFETCH(bool, byMouse);
+    QFETCH(QDate, page);
+    auto *date = window->findChild<QDateEdit *>(key);
+    date->setDate(shown);
+    date->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), date);
+    if (byMouse)
+        QTest::mouseClick(date, Qt::LeftButton, Qt::NoModifier, QPoint(date->width() - 10, date->height() / 2));
+    else
+        QTest::keyClick(window->windowHandle(), Qt::Key_F4);
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    QWidget *popup = QApplication::activePopupWidget();
+    const auto closePopup = qScopeGuard([popup] { popup->close(); });
+    QCOMPARE(date->calendarWidget()->yearShown(), page.year());
+    QCOMPARE(date->calendarWidget()->monthShown(), page.month());
+    QCOMPARE(date->date(), shown);
+    QCOMPARE(date->calendarWidget()->selectedDate(), shown);
 }
 
 void TestControls::escapeKeepsTheDateOfThisOpening_data()
@@ -355,6 +404,38 @@ int warmPixels(const QImage &image)
     return warm;
 }
 
+// An image of lower resolution blown up n/d times changes colour only where
+// the cells it was drawn from meet. Of the changes between neighbouring
+// pixels, across and down, the share that falls inside such cells, for the
+// grid that explains the image best: none for a blown-up image, a fair part
+// for one drawn at its own resolution.
+double changesInsideCells(const QImage &image, int n, int d)
+{
+    const auto changes = [](QRgb a, QRgb b) {
+        return qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b)) > 12;
+    };
+    double least = 1;
+    for (int offset = 0; offset < n; ++offset) {
+        const auto cell = [&](int i) { return (i + offset) * d / n; };
+        int inside = 0, all = 0;
+        for (int y = 1; y < image.height(); ++y) {
+            for (int x = 1; x < image.width(); ++x) {
+                const QRgb here = image.pixel(x, y);
+                for (const bool across : {true, false}) {
+                    if (!changes(here, across ? image.pixel(x - 1, y) : image.pixel(x, y - 1)))
+                        continue;
+                    ++all;
+                    const int i = across ? x : y;
+                    inside += cell(i) == cell(i - 1);
+                }
+            }
+        }
+        if (all > 0)
+            least = qMin(least, double(inside) / all);
+    }
+    return least;
+}
+
 int pixelsNear(const QImage &image, const QColor &colour)
 {
     int count = 0;
@@ -529,6 +610,9 @@ void TestControls::previewToolbarShowsItsTextsWhole()
         QVERIFY(dialog);
         const auto closeDialog = qScopeGuard([dialog] { dialog->reject(); });
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        const QString shots = qEnvironmentVariable("HK_SHOTS_DIR");
+        if (!shots.isEmpty())
+            dialog->screen()->grabWindow(dialog->winId()).save(QDir(shots).filePath(QStringLiteral("preview.png")));
         for (QLineEdit *edit : dialog->findChildren<QLineEdit *>()) {
             if (!edit->isVisible())
                 continue;
@@ -908,6 +992,142 @@ void TestControls::calendarStandsOnItsOwnPanel()
     const QImage barPixels
         = partOf(shot, QRect(bar->mapTo(popup, QPoint(0, 0)), bar->size()), double(shot.width()) / popup->width());
     QCOMPARE(warmPixels(barPixels), 0);
+}
+
+void TestControls::dialogsFitTheScreen_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("save dialog") << "save";
+    QTest::newRow("print dialog, its options open") << "print";
+    QTest::newRow("page set-up") << "page setup";
+}
+
+// On a scaled small screen too, with every part of the dialog open.
+void TestControls::dialogsFitTheScreen()
+{
+    QFETCH(QString, dialog);
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("A window manager places and frames the dialogs.");
+    QRect frame, available;
+    QStringList outside;
+    QTimer::singleShot(0, this, [&] {
+        auto *shown = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        QVERIFY(shown);
+        const auto closeDialog = qScopeGuard([shown] { shown->reject(); });
+        QVERIFY(QTest::qWaitForWindowExposed(shown));
+        if (auto *buttonBox = shown->findChild<QDialogButtonBox *>())
+            for (QAbstractButton *unfold : buttonBox->buttons())
+                if (buttonBox->buttonRole(unfold) == QDialogButtonBox::ResetRole)
+                    unfold->click();
+        available = shown->screen()->availableGeometry();
+        // The window manager frames and places it anew after it grew, mostly
+        // at once, slower on a loaded machine; now and then it leaves a dialog without a frame.
+        QTest::qWait(200);
+        for (const QDeadlineTimer placed(1500); !placed.hasExpired(); QTest::qWait(50)) {
+            frame = shown->frameGeometry();
+            if (frame != shown->geometry() && available.contains(frame))
+                break;
+        }
+        for (QAbstractButton *button : shown->findChildren<QAbstractButton *>()) {
+            const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
+            if (button->isVisible() && !available.contains(onScreen))
+                outside << button->text();
+        }
+    });
+    const auto restoreHook = qScopeGuard(
+        [] { Prompts::setSaveFileHook([](const QString &, const QString &, const QString &) { return QString(); }); });
+    const ModalWatchdog watchdog;
+    QPrinter printer;
+    if (dialog == "save") {
+        Prompts::setSaveFileHook({});
+        Prompts::saveFileName(window.get(), "导出 PDF", dir->filePath("form.pdf"), "PDF (*.pdf)");
+    } else if (dialog == "print") {
+        QPrintDialog(&printer, window.get()).exec();
+    } else {
+        QPageSetupDialog(&printer, window.get()).exec();
+    }
+    QVERIFY(watchdog.active());
+    const QString sizes = QStringLiteral("%1x%2 at %3,%4 on %5x%6")
+                              .arg(frame.width())
+                              .arg(frame.height())
+                              .arg(frame.x())
+                              .arg(frame.y())
+                              .arg(available.width())
+                              .arg(available.height());
+    qInfo("%s: %s", qPrintable(dialog), qPrintable(sizes));
+    QVERIFY2(available.contains(frame), qPrintable(sizes));
+    QVERIFY2(outside.isEmpty(), qPrintable(outside.join(", ")));
+}
+
+void TestControls::iconsAreSharp_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("information box") << "information";
+    QTest::newRow("warning box") << "warning";
+    QTest::newRow("question") << "question";
+    QTest::newRow("print preview's tool bar") << "preview";
+}
+
+// Read from the screen: on a scaled one, no icon is an image of fewer pixels blown up.
+void TestControls::iconsAreSharp()
+{
+    QFETCH(QString, where);
+    if (window->devicePixelRatioF() < 1.25)
+        QSKIP("Unscaled, an icon is shown pixel for pixel.");
+    QStringList blownUp;
+    int icons = 0;
+    const auto look = [&](QWidget *shown, const QList<QPair<QString, QRect>> &places) {
+        const QImage shot = shown->screen()->grabWindow(shown->winId()).toImage();
+        const double scale = double(shot.width()) / shown->width();
+        for (const auto &[name, rect] : places) {
+            ++icons;
+            const QImage icon = partOf(shot, rect, scale);
+            for (const auto &[n, d] : {std::pair{3, 2}, std::pair{2, 1}, std::pair{3, 1}})
+                if (changesInsideCells(icon, n, d) < 0.05)
+                    blownUp << QStringLiteral("%1 (%2/%3)").arg(name).arg(n).arg(d);
+        }
+    };
+    QTimer::singleShot(0, this, [&] {
+        auto *shown = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        QVERIFY(shown);
+        const auto closeDialog = qScopeGuard([shown] { shown->reject(); });
+        QVERIFY(QTest::qWaitForWindowExposed(shown));
+        QTest::qWait(100);
+        QList<QPair<QString, QRect>> places;
+        if (auto *label = shown->findChild<QLabel *>(QStringLiteral("qt_msgboxex_icon_label")))
+            places << qMakePair(where, QRect(label->mapTo(shown, QPoint(0, 0)), label->size()));
+        for (QToolButton *button : shown->findChildren<QToolButton *>()) {
+            if (!button->isVisible() || button->icon().isNull())
+                continue;
+            QRect icon(QPoint(0, 0), button->iconSize());
+            icon.moveCenter(button->rect().center());
+            places << qMakePair(button->objectName(), icon.translated(button->mapTo(shown, QPoint(0, 0))));
+            // Blown up smoothly, an image blurs instead: none of its sizes may be smaller than the place.
+            const double needed = button->iconSize().width() * shown->devicePixelRatioF() - 0.5;
+            const QList<QSize> sizes = button->icon().availableSizes();
+            if (!sizes.isEmpty()
+                && std::none_of(sizes.begin(), sizes.end(), [needed](const QSize &s) { return s.width() >= needed; }))
+                blownUp << button->objectName()
+                               + QStringLiteral(" (images of at most %1 pixels)").arg(sizes.last().width());
+        }
+        look(shown, places);
+    });
+    const ModalWatchdog watchdog;
+    if (where == "preview") {
+        QPrinter printer;
+        PrintPreview::exec(window.get(), &printer, [](QPrinter *) {});
+    } else if (where == "question") {
+        Prompts::setAskHook({});
+        Prompts::ask(window.get(), "导入简历", "t", {{"导入", Prompts::Role::Accept}, {"取消", Prompts::Role::Reject}});
+    } else {
+        Prompts::setMessageHook({});
+        Prompts::message(window.get(), where == "warning" ? Prompts::Kind::Warning : Prompts::Kind::Information, "t",
+                         "t");
+        Prompts::setMessageHook([](Prompts::Kind, const QString &, const QString &) {});
+    }
+    QVERIFY(watchdog.active());
+    QVERIFY(icons > 0);
+    QVERIFY2(blownUp.isEmpty(), qPrintable(blownUp.join(", ")));
 }
 
 QTEST_MAIN(TestControls)

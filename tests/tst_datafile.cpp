@@ -1,3 +1,4 @@
+#include "diskfile.h"
 #include "faultshim.h"
 #include "filesizelimit.h"
 #include "randomtext.h"
@@ -9,13 +10,19 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
+
+// After windows.h, which they build on.
+#include <aclapi.h>
+#include <sddl.h>
 #endif
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -61,10 +68,15 @@ private slots:
     void writeFailures_data();
     void writeFailures();
     void readOnlyFolder();
+    void writeOnlyFolder();
     void troubledDisk_data();
     void troubledDisk();
     void failingDisk_data();
     void failingDisk();
+    void setAsideNeverReplaces_data();
+    void setAsideNeverReplaces();
+    void linkSwappedInDuringDrafts();
+    void otherThreadsKeepTheirMode();
 
 private:
     QScopedPointer<QTemporaryDir> dir;
@@ -104,6 +116,45 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
+
+#ifdef Q_OS_WIN
+// The accounts other than this user's and the system's that path's access list lets in.
+QStringList othersAllowed(const QString &path)
+{
+    PACL list = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(QDir::toNativeSeparators(path).toStdWString().c_str(), SE_FILE_OBJECT,
+                              DACL_SECURITY_INFORMATION, nullptr, nullptr, &list, nullptr, &descriptor)
+        != ERROR_SUCCESS)
+        return {"no access list could be read"};
+    HANDLE token = nullptr;
+    OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    QByteArray user(int(size), '\0');
+    GetTokenInformation(token, TokenUser, user.data(), size, &size);
+    CloseHandle(token);
+    const PSID me = reinterpret_cast<TOKEN_USER *>(user.data())->User.Sid;
+    QStringList others;
+    for (DWORD i = 0; list && i < list->AceCount; ++i) {
+        ACCESS_ALLOWED_ACE *entry = nullptr;
+        if (!GetAce(list, i, reinterpret_cast<void **>(&entry)) || entry->Header.AceType != ACCESS_ALLOWED_ACE_TYPE)
+            continue;
+        const PSID sid = &entry->SidStart;
+        if (EqualSid(sid, me))
+            continue;
+        LPWSTR text = nullptr;
+        ConvertSidToStringSidW(sid, &text);
+        const QString name = QString::fromWCharArray(text ? text : L"?");
+        LocalFree(text);
+        // Wine, which keeps no access lists, shows one made from the mode, with LocalSystem in it.
+        if (name != "S-1-5-18")
+            others << name;
+    }
+    LocalFree(descriptor);
+    return others;
+}
+#endif
 
 // The description names the file and gives the reason after the colon.
 bool describesFailureOf(const QString &error, const QString &path, const QString &reason)
@@ -462,10 +513,14 @@ void TestDataFile::readFailures_data()
                                   << "" << notAFile;
     QTest::newRow("a named pipe with a writer") << "written pipe.json"
                                                 << "" << notAFile;
+    // A link is not followed, wherever it points.
+    const QString link = u8("这是一个链接，不是普通文件");
     QTest::newRow("a link to an endless device") << "zero.json"
-                                                 << "" << notAFile;
+                                                 << "" << link;
     QTest::newRow("a link to nothing") << "dangling.json"
-                                       << "" << u8("文件或文件夹不存在（") + systemReason(ENOENT);
+                                       << "" << link;
+    QTest::newRow("a link to a data file") << "linked.json"
+                                           << "" << link;
     QTest::newRow("one byte over the size limit") << "large.json"
                                                   << "" << tooLarge;
     // The file is small when it is looked at and grows past the limit before it is read.
@@ -493,12 +548,13 @@ void TestDataFile::readFailures()
     QCOMPARE(mkfifo(QFile::encodeName(dir->filePath("written pipe.json")).constData(), 0600), 0);
     QVERIFY(QFile::link("/dev/zero", dir->filePath("zero.json")));
     QVERIFY(QFile::link(dir->filePath("nowhere.json"), dir->filePath("dangling.json")));
+    QVERIFY(QFile::link(dir->filePath("small.json"), dir->filePath("linked.json")));
     // Read and write: a writer that is there without waiting for a reader.
     const int writer = open(QFile::encodeName(dir->filePath("written pipe.json")).constData(), O_RDWR);
     QVERIFY(writer >= 0);
     const auto closeWriter = qScopeGuard([writer] { close(writer); });
 #else
-    if (name.contains("pipe") || name == "zero.json" || name == "dangling.json")
+    if (name.contains("pipe") || name == "zero.json" || name == "dangling.json" || name == "linked.json")
         QSKIP("named pipes, /dev/zero and symbolic links are Unix things");
 #endif
     QFile large(dir->filePath("large.json"));
@@ -580,8 +636,12 @@ void TestDataFile::writeIsOwnerOnly()
         reportToParent(error);
         return;
     }
-#ifndef Q_OS_UNIX
-    QSKIP("file permissions are checked on Unix only");
+#ifdef Q_OS_WIN
+    QString why;
+    QVERIFY2(writeDataFile(dir->filePath("data.json"), "{\n}", &why), qPrintable(why));
+    const QStringList others = othersAllowed(dir->filePath("data.json"));
+    QVERIFY2(others.isEmpty(), qPrintable(others.join(' ')));
+    return;
 #endif
     const QString path = dir->filePath("data.json");
     const auto everyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
@@ -685,17 +745,37 @@ void TestDataFile::readOnlyFolder()
 #endif
 }
 
+// A drop box: the folder may be written but not listed. Root ignores permission bits.
+void TestDataFile::writeOnlyFolder()
+{
+#ifdef Q_OS_UNIX
+    if (geteuid() == 0)
+        QSKIP("root ignores permission bits");
+    const QString path = dir->filePath("data.json");
+    QVERIFY(writeFile(path, "old"));
+    QVERIFY(QFile::setPermissions(dir->path(), QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const auto listable = qScopeGuard([&] {
+        QFile::setPermissions(dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    });
+    QString error;
+    QVERIFY2(writeDataFile(path, "{\n}", &error), qPrintable(error));
+    QCOMPARE(contents(path), QByteArray("{\n}"));
+#else
+    QSKIP("permission bits are checked on Unix only");
+#endif
+}
+
 void TestDataFile::troubledDisk_data()
 {
     QTest::addColumn<QString>("trouble");
     QTest::addColumn<int>("size");
     QTest::addColumn<QString>("reason");
-    // Sizes either side of QSaveFile's 16 KB buffer: were the file written
-    // buffered, the small record would reach the disk only in flush().
+    // Sizes either side of a 16 KB buffer: were the file written buffered,
+    // the small record would reach the disk only in flush().
     QTest::newRow("full disk, small record") << "full" << 200 << systemReason(ENOSPC);
     QTest::newRow("full disk, record larger than the disk") << "full" << 256 * 1024 << systemReason(ENOSPC);
-    // QSaveFile checks the old file before it writes anything.
-    QTest::newRow("read-only file system") << "read-only" << 200 << "is not writable";
+    // The old file is looked at before anything is written.
+    QTest::newRow("read-only file system") << "read-only" << 200 << systemReason(EROFS);
     // The same two ways of failing without root: a file may grow to 100 bytes only.
     QTest::newRow("file size limit, small record") << "size limit" << 200 << systemReason(EFBIG);
     QTest::newRow("file size limit, large record") << "size limit" << 256 * 1024 << systemReason(EFBIG);
@@ -810,6 +890,136 @@ void TestDataFile::failingDisk()
     Q_UNUSED(reason);
     Q_UNUSED(folderNotWritable);
     QSKIP("the fault shim needs LD_PRELOAD, which only Linux has here");
+#endif
+}
+
+void TestDataFile::setAsideNeverReplaces_data()
+{
+    QTest::addColumn<QString>("there"); // what has the name already
+    QTest::newRow("nothing") << "";
+    QTest::newRow("a file") << "file";
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("a link to nothing") << "dangling";
+}
+
+void TestDataFile::setAsideNeverReplaces()
+{
+    QFETCH(QString, there);
+    const QString from = dir->filePath("hk_app_data.draft.json");
+    const QString to = dir->filePath("hk_app_data.draft-20270101-120000.json");
+    QVERIFY(writeFile(from, "draft"));
+    if (there == "file") {
+        QVERIFY(writeFile(to, "older"));
+    } else if (there == "folder") {
+        QVERIFY(QDir(dir->path()).mkdir(QFileInfo(to).fileName()));
+    } else if (there == "dangling") {
+#ifdef Q_OS_WIN
+        QSKIP("Qt makes a shortcut file of a link on Windows, not a symbolic link");
+#endif
+        QVERIFY(QFile::link(dir->filePath("elsewhere.json"), to));
+    }
+    QString reason;
+    bool taken = false;
+    const bool moved = renameWithoutReplacing(from, to, &reason, &taken);
+    QCOMPARE(moved, there.isEmpty());
+    QCOMPARE(taken, !there.isEmpty());
+    QCOMPARE(contents(there.isEmpty() ? to : from), QByteArray("draft"));
+    if (there == "file")
+        QCOMPARE(contents(to), QByteArray("older"));
+    if (there == "dangling") {
+        QCOMPARE(pathKind(to), PathKind::Link);
+        QVERIFY(!QFileInfo::exists(dir->filePath("elsewhere.json")));
+    }
+}
+
+// Another program puts a link at the draft's place and takes it away again
+// while drafts are written: a check before the write cannot see what comes
+// after it, so only a rename that replaces the link keeps the form inside the folder.
+void TestDataFile::linkSwappedInDuringDrafts()
+{
+#ifdef Q_OS_UNIX
+    QTemporaryDir elsewhere;
+    const QString kept = elsewhere.filePath("kept.json");
+    QVERIFY(writeFile(kept, "outside"));
+    const QString draft = dir->filePath("hk_app_data.draft.json");
+    const QByteArray planted = QFile::encodeName(dir->filePath("planted"));
+    const QByteArray draftName = QFile::encodeName(draft);
+    std::atomic<bool> done{false};
+    std::atomic<int> swaps{0};
+    QScopedPointer<QThread> swapper(QThread::create([&] {
+        const QByteArray targets[] = {QFile::encodeName(kept), QFile::encodeName(elsewhere.filePath("new.json"))};
+        for (int i = 0; !done; ++i) {
+            // Atomic swaps: the link takes the draft's place, then goes.
+            unlink(planted.constData());
+            if (symlink(targets[i % 2].constData(), planted.constData()) == 0
+                && rename(planted.constData(), draftName.constData()) == 0)
+                ++swaps;
+            if (i % 3 == 0)
+                unlink(draftName.constData());
+        }
+    }));
+    swapper->start();
+    {
+        DraftWriter writer;
+        QElapsedTimer clock;
+        clock.start();
+        // Until both have done enough, on a loaded machine too.
+        for (int i = 0; (i < 2000 || swaps < 2000) && clock.elapsed() < 10000; ++i) {
+            writer.write(draft, QByteArray(R"({"remarks": ")") + QByteArray::number(i) + "\"}");
+            // One write at a time: a waiting job would give way to the next.
+            writer.finish();
+        }
+    }
+    done = true;
+    swapper->wait();
+    QVERIFY2(swaps > 100, qPrintable(QString::number(swaps)));
+    QCOMPARE(contents(kept), QByteArray("outside"));
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList("kept.json"));
+#else
+    QSKIP("links planted by another program are tried on Unix");
+#endif
+}
+
+// The mode of a new file is given to its open call: the process's umask,
+// shared by every thread, is never narrowed for a save.
+void TestDataFile::otherThreadsKeepTheirMode()
+{
+#ifdef Q_OS_UNIX
+    const mode_t mask = umask(022);
+    const auto restore = qScopeGuard([mask] { umask(mask); });
+    QTemporaryDir other;
+    std::atomic<bool> done{false};
+    QStringList narrowed;
+    int made = 0;
+    QScopedPointer<QThread> maker(QThread::create([&] {
+        for (; !done; ++made) {
+            const QByteArray path = QFile::encodeName(other.filePath(QString::number(made % 100)));
+            unlink(path.constData());
+            const int fd = open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            struct stat info;
+            if (fd >= 0 && fstat(fd, &info) == 0 && (info.st_mode & 0777) != 0644)
+                narrowed << QString::number(info.st_mode & 0777, 8);
+            if (fd >= 0)
+                close(fd);
+        }
+    }));
+    maker->start();
+    QElapsedTimer clock;
+    clock.start();
+    QString error;
+    for (int i = 0; i < 2000 && clock.elapsed() < 5000; ++i)
+        QVERIFY2(writeDataFile(dir->filePath("data.json"), "{\n}", &error), qPrintable(error));
+    done = true;
+    maker->wait();
+    QVERIFY2(made > 100, qPrintable(QString::number(made)));
+    QVERIFY2(
+        narrowed.isEmpty(),
+        qPrintable(QString("%1 of %2 files: %3").arg(narrowed.size()).arg(made).arg(narrowed.mid(0, 5).join(' '))));
+    QCOMPARE(QFileInfo(dir->filePath("data.json")).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+             QFile::Permissions());
+#else
+    QSKIP("the umask is a Unix thing");
 #endif
 }
 

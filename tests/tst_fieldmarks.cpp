@@ -1,3 +1,4 @@
+#include "form/hints.h"
 #include "form/hkidcheck.h"
 #include "form/validation.h"
 #include "ui/fieldmarks.h"
@@ -46,8 +47,8 @@ private:
     QString mark(const QString &key) const;
     QStringList markedKeys() const;
     /// The hints field key shows unmarked, and its accessible description then.
-    QString hintNow(const QString &key) const;
-    QString unmarkedDescription(const FieldSpec &field) const;
+    QString hintNow(const QString &key, bool settled = true) const;
+    QString unmarkedDescription(const FieldSpec &field, bool settled = true) const;
     void fillValid();
     void typeAndLeave(const QString &key, const QString &text);
 
@@ -124,12 +125,12 @@ QStringList TestFieldMarks::markedKeys() const
     return keys;
 }
 
-QString TestFieldMarks::hintNow(const QString &key) const
+QString TestFieldMarks::hintNow(const QString &key, bool settled) const
 {
-    return hintOf(key, window->_get(key), QDate::currentDate());
+    return hintOf(key, window->_get(key), QDate::currentDate(), settled);
 }
 
-QString TestFieldMarks::unmarkedDescription(const FieldSpec &field) const
+QString TestFieldMarks::unmarkedDescription(const FieldSpec &field, bool settled) const
 {
     // A drop-down describes itself by its value, for screen readers.
     if (field.ftype == FieldKind::Combo)
@@ -137,7 +138,7 @@ QString TestFieldMarks::unmarkedDescription(const FieldSpec &field) const
     QStringList parts;
     if (field.req)
         parts << REQUIRED;
-    if (const QString hint = hintNow(field.key); !hint.isEmpty())
+    if (const QString hint = hintNow(field.key, settled); !hint.isEmpty())
         parts << hint;
     return parts.join(u8(" · "));
 }
@@ -150,6 +151,7 @@ void TestFieldMarks::fillValid()
     window->_set("hkid", "A123456(3)");
     window->_set("phone", "91234567");
     window->_set("email", "tm.chan@example.com");
+    window->_set("dob", "1990-02-28");
 }
 
 void TestFieldMarks::typeAndLeave(const QString &key, const QString &text)
@@ -303,9 +305,10 @@ void TestFieldMarks::clearAndImportRemoveMarks()
     import ? window->_load() : window->_clear();
     QCOMPARE(markedKeys(), QStringList());
     for (const FieldSpec &f : ALL_FIELDS) {
+        // Cleared, the form is new again: its dates' hints wait for a change.
         if (QLabel *message = messageLine(f.key))
-            QCOMPARE(message->text(), hintNow(f.key));
-        QCOMPARE(window->findChild<QWidget *>(f.key)->accessibleDescription(), unmarkedDescription(f));
+            QCOMPARE(message->text(), hintNow(f.key, import));
+        QCOMPARE(window->findChild<QWidget *>(f.key)->accessibleDescription(), unmarkedDescription(f, import));
     }
     // A fresh start: an empty required field left behind is not marked again.
     line("name_en")->clear();
@@ -386,14 +389,13 @@ void TestFieldMarks::hintBesideTheRefusal()
     QCOMPARE(window->_get(key), typed);
 }
 
-// Unlikely dates and years get their hint from the start, as of the day the
-// marks are told; they never stop a submit and change no value.
+// Unlikely dates and years get their hint once the field has changed, as of
+// the day the marks are told; they never stop a submit and change no value.
 void TestFieldMarks::plausibilityHintsNeverBlock()
 {
-    const QString dobToday = hintOf("dob", QDate::currentDate().toString(DATE_FORMAT), QDate::currentDate());
-    QVERIFY(!dobToday.isEmpty());
-    QCOMPARE(messageLine("dob")->text(), dobToday); // a new form's date of birth is today's
-    QCOMPARE(messageLine("dob")->property("tone").toString(), u8("hint"));
+    // A new form's date of birth is today's, which nobody has given yet.
+    QCOMPARE(messageLine("dob")->text(), QString());
+    QCOMPARE(messageLine("dob")->property("tone").toString(), QString());
 
     window->findChild<FieldMarks *>()->setToday([] { return QDate(2026, 12, 21); });
     fillValid();
@@ -409,8 +411,17 @@ void TestFieldMarks::plausibilityHintsNeverBlock()
     QCOMPARE(messageLine("grad_year")->text(), u8("毕业年份应为 1950 至 2032 年之间的四位数字 · The year of graduation "
                                                   "should be a four-digit year from 1950 to 2032"));
 
+    // Asked about the date of birth once; the fixture's answer, the first, goes back to it.
     window->_save();
-    QCOMPARE(titles, QStringList(u8("已提交")));
+    QCOMPARE(titles, QStringList(u8("请核对出生日期")));
+    QVERIFY(window->findChild<QWidget *>("dob")->hasFocus());
+    Prompts::setAskHook([this](const QString &title, const QString &, const QList<Prompts::Choice> &) {
+        titles << title;
+        return 1;
+    });
+    titles.clear();
+    window->_save();
+    QCOMPARE(titles, QStringList(u8("请核对出生日期")) << u8("已提交"));
     QCOMPARE(markedKeys(), QStringList());
     QCOMPARE(messageLine("dob")->text(), old);
     QCOMPARE(window->_get("dob"), u8("1234-05-06"));

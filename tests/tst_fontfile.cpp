@@ -271,23 +271,28 @@ void TestFontFile::troubleMessage_data()
     QTest::addColumn<QString>("otherSystems");
 
     const QString windowsAdvice = QStringLiteral("“中文(简体)补充字体”");
+    const QString windowsAdviceEn = QStringLiteral("“Chinese (Simplified) Supplemental Fonts”");
     const QString linuxAdvice = QStringLiteral("fonts-wqy-microhei");
+    const QString linuxAdviceEn = QStringLiteral("Install (or reinstall) the font package");
     QTest::newRow("Windows, neither file")
         << HostSystem::Windows << FontTrouble::Missing
         << QStringList{"C:/Windows/Fonts/msyh.ttc", "C:/Windows/Fonts/msyh.ttf"}
-        << QStringList{"msyh.ttc 或 msyh.ttf", QDir::toNativeSeparators("C:/Windows/Fonts"), windowsAdvice}
+        << QStringList{"msyh.ttc 或 msyh.ttf", QDir::toNativeSeparators("C:/Windows/Fonts"), windowsAdvice,
+                       "The PDF font is not in the folder", windowsAdviceEn}
         << linuxAdvice;
     QTest::newRow("Linux, no file") << HostSystem::Other << FontTrouble::Missing
                                     << QStringList{"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"}
                                     << QStringList{" wqy-microhei.ttc",
                                                    QDir::toNativeSeparators("/usr/share/fonts/truetype/wqy"),
-                                                   linuxAdvice}
+                                                   linuxAdvice, linuxAdviceEn}
                                     << windowsAdvice;
     QTest::newRow("unreadable") << HostSystem::Other << FontTrouble::Unreadable << QStringList{"/fonts/a.ttc"}
-                                << QStringList{QDir::toNativeSeparators("/fonts/a.ttc"), "Permission denied"}
+                                << QStringList{QDir::toNativeSeparators("/fonts/a.ttc"), "Permission denied",
+                                               "cannot be read", linuxAdviceEn}
                                 << windowsAdvice;
     QTest::newRow("damaged") << HostSystem::Windows << FontTrouble::Damaged << QStringList{"D:/Fonts/msyh.ttc"}
-                             << QStringList{QDir::toNativeSeparators("D:/Fonts/msyh.ttc"), "已损坏", windowsAdvice}
+                             << QStringList{QDir::toNativeSeparators("D:/Fonts/msyh.ttc"), "已损坏", windowsAdvice,
+                                            "is damaged", windowsAdviceEn}
                              << linuxAdvice;
 }
 

@@ -531,6 +531,11 @@ void TestFormChanges::undoLastsThroughTyping()
                 QVERIFY(menu);
                 QAction *entry = menu->actions().value(back ? 0 : 1);
                 QVERIFY(entry && entry->text().contains(back ? "Undo" : "Redo"));
+                // With its key, as the other entries show theirs.
+                const QKeySequence key
+                    = back ? QKeySequence(QKeySequence::Undo) : QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+                QVERIFY2(entry->text().endsWith('\t' + key.toString(QKeySequence::NativeText)),
+                         qPrintable(entry->text()));
                 QVERIFY(entry->isEnabled());
                 QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
                 clicked = true;
@@ -643,6 +648,9 @@ void TestFormChanges::draftAtStart_data()
                                         << QStringList{"草稿未能读取"} << false << true;
     QTest::newRow("an option the list lacks: named, and kept aside")
         << QByteArray(R"({"name_en": "Drafted", "school": "HKU", "gender": "X Other"})") << 0 << "Drafted"
+        << QStringList{"部分资料未能显示"} << false << true;
+    QTest::newRow("a line field on two lines: named, and kept aside")
+        << QByteArray(R"({"name_en": "Drafted", "school": "HKU", "address": "Flat A\n12/F"})") << 0 << "Drafted"
         << QStringList{"部分资料未能显示"} << false << true;
 }
 

@@ -15,6 +15,8 @@ class TestScreenFit : public QObject
 private slots:
     void fittedGeometry_data();
     void fittedGeometry();
+    void keptOnScreen_data();
+    void keptOnScreen();
 };
 
 void TestScreenFit::fittedGeometry_data()
@@ -48,6 +50,24 @@ void TestScreenFit::fittedGeometry()
     const QRect geometry = ::fittedGeometry(available, QSize(1280, 820), frame);
     QCOMPARE(geometry, expected);
     QVERIFY(available.contains(geometry.marginsAdded(frame)));
+}
+
+void TestScreenFit::keptOnScreen_data()
+{
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<QRect>("expected");
+    // A 1920 x 1080 screen at 200 %, its task bar below.
+    QTest::newRow("within") << QRect(100, 50, 400, 300) << QRect(100, 50, 400, 300);
+    QTest::newRow("the print dialog unfolded downwards") << QRect(463, 301, 396, 400) << QRect(463, 120, 396, 400);
+    QTest::newRow("past the right and the top") << QRect(800, -30, 300, 200) << QRect(660, 0, 300, 200);
+    QTest::newRow("taller than the area") << QRect(10, 10, 300, 600) << QRect(10, 0, 300, 520);
+}
+
+void TestScreenFit::keptOnScreen()
+{
+    QFETCH(QRect, frame);
+    QFETCH(QRect, expected);
+    QCOMPARE(::keptOnScreen(QRect(0, 0, 960, 520), frame), expected);
 }
 
 QTEST_GUILESS_MAIN(TestScreenFit)

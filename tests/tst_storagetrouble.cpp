@@ -1,3 +1,4 @@
+#include "diskfile.h"
 #include "export/pdffont.h"
 #include "faultshim.h"
 #include "storage/datafile.h"
@@ -5,6 +6,7 @@
 #include "ui/mainwindow.h"
 #include "ui/prompts.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -37,6 +39,8 @@ private slots:
     void submitIsNotFollowedByAnOlderDraft();
     void noFileAtTheDraftsPlaceIsLeftAsItIs_data();
     void noFileAtTheDraftsPlaceIsLeftAsItIs();
+    void nothingIsWrittenThroughALink_data();
+    void nothingIsWrittenThroughALink();
 
 private:
     void fillValid(MainWindow &w);
@@ -82,6 +86,7 @@ void TestStorageTrouble::fillValid(MainWindow &w)
     w._set("hkid", "A123456(3)");
     w._set("phone", "51234567");
     w._set("email", "tai.man@example.com.hk");
+    w._set("dob", "1990-02-28");
 }
 
 QLabel *TestStorageTrouble::notice(MainWindow &w) const
@@ -130,8 +135,8 @@ void TestStorageTrouble::readOnlyFolderOpensWithTheNotice()
     }
     QVERIFY(writeDataFile(QDir(dir->path()).filePath("hk_app_data.json"), R"({"name_en": "Filed"})", nullptr));
     const QString answer = runWithFolderReadOnly(dir->path());
-    if (answer == "skip")
-        QSKIP("neither a read-only bind mount nor a folder without write permission can be made here");
+    if (answer.startsWith("skip: "))
+        QSKIP(qPrintable(answer.mid(6)));
     const QStringList facts = answer.split('\n');
     QCOMPARE(facts.value(0), QStringLiteral("the folder takes no files"));
     QCOMPARE(facts.value(1), QStringLiteral("name_en Filed"));
@@ -285,6 +290,102 @@ void TestStorageTrouble::noFileAtTheDraftsPlaceIsLeftAsItIs()
     QCOMPARE(file.readAll(), targetBytes);
 #else
     QSKIP("links and named pipes at a path are a Unix thing here");
+#endif
+}
+
+void TestStorageTrouble::nothingIsWrittenThroughALink_data()
+{
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<bool>("dangling"); // the link points at nothing yet
+    for (const char *place : {"the data file", "the draft", "the next dated copy", "the PDF"}) {
+        QTest::newRow(qPrintable(QString("%1, a link to a file").arg(place))) << place << false;
+        QTest::newRow(qPrintable(QString("%1, a link to nothing").arg(place))) << place << true;
+    }
+}
+
+// Links planted at each path the program writes point to a folder elsewhere:
+// nothing there is written or made. The data file and the PDF replace the
+// link with a file of their own; the draft and the dated copies leave it.
+void TestStorageTrouble::nothingIsWrittenThroughALink()
+{
+    QFETCH(QString, place);
+    QFETCH(bool, dangling);
+#ifdef Q_OS_UNIX
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath("target.json");
+    if (!dangling)
+        QVERIFY(writeDataFile(target, R"({"name_en": "Outside"})", nullptr));
+    const QDir folder(dir->path());
+    const QString dataFile = folder.filePath("hk_app_data.json");
+    const QString draft = folder.filePath("hk_app_data.draft.json");
+    const QString pdf = folder.filePath("form.pdf");
+    const QByteArray damaged = "{\"name_en\": \"Dra";
+    QStringList links;
+    if (place == "the data file") {
+        links << dataFile;
+    } else {
+        QVERIFY(writeDataFile(dataFile, R"({"name_en": "Filed"})", nullptr));
+        if (place == "the draft") {
+            links << draft;
+        } else if (place == "the PDF") {
+            links << pdf;
+        } else {
+            // A damaged draft is set aside under the name of the second it is
+            // found in: every name of the next few seconds is taken.
+            QVERIFY(writeDataFile(draft, damaged, nullptr));
+            const QDateTime now = QDateTime::currentDateTime();
+            for (int second = 0; second < 5; ++second) {
+                links << folder.filePath(
+                    QStringLiteral("hk_app_data.draft-%1.json").arg(now.addSecs(second).toString("yyyyMMdd-HHmmss")));
+            }
+        }
+    }
+    for (const QString &link : links)
+        QVERIFY(QFile::link(target, link));
+
+    auto w = std::make_unique<MainWindow>(dir->path());
+    QCoreApplication::processEvents(); // the boxes of the start
+    if (place == "the draft") {
+        QVERIFY(typeAndWaitForDraft(*w, "typed"));
+    } else if (place == "the PDF") {
+        Prompts::setSaveFileHook([&](const QString &, const QString &, const QString &) { return pdf; });
+        fillValid(*w);
+        w->_export_pdf();
+    }
+    fillValid(*w);
+    w->_save();
+    w->findChild<WorkModel *>()->draftWriter().finish();
+    w.reset();
+
+    QStringList outside = QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QCOMPARE(outside, dangling ? QStringList() : QStringList("target.json"));
+    if (!dangling) {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray(R"({"name_en": "Outside"})"));
+    }
+    if (place == "the data file" || place == "the PDF") {
+        QCOMPARE(pathKind(links.first()), PathKind::File);
+        QFile file(links.first());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.read(5) == (place == "the PDF" ? "%PDF-" : "{\n  \""));
+    } else {
+        for (const QString &link : links)
+            QCOMPARE(pathKind(link), PathKind::Link);
+    }
+    if (place == "the next dated copy") {
+        // Set aside under a name of its own, whole.
+        const QStringList aside = folder.entryList({"hk_app_data.draft-*.json"}, QDir::Files | QDir::NoSymLinks);
+        QCOMPARE(aside.size(), 1);
+        QFile copy(folder.filePath(aside.first()));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), damaged);
+        QVERIFY2(shown.join('\n').contains(aside.first()), qPrintable(shown.join('\n')));
+    }
+#else
+    Q_UNUSED(place);
+    Q_UNUSED(dangling);
+    QSKIP("symbolic links are made on Unix here; Qt makes shortcut files of them on Windows");
 #endif
 }
 

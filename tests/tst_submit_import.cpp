@@ -1,3 +1,4 @@
+#include "diskfile.h"
 #include "faultshim.h"
 #include "randomtext.h"
 #include "storage/datafile.h"
@@ -43,6 +44,8 @@ private slots:
     void longValuesSurvive();
     void randomValuesSurvive();
     void focusMovesToFirstNamedField();
+    void unlikelyBirthAskedOnce_data();
+    void unlikelyBirthAskedOnce();
 
 private:
     struct Shown
@@ -240,7 +243,9 @@ void TestSubmitImport::importWithoutFileSaysSo()
     QCOMPARE(asked, QStringList());
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown[1].title, QStringLiteral("已提交"));
-    QVERIFY(QFileInfo(dangling ? dir->filePath("elsewhere.json") : window->DATA_FILE).isFile());
+    // The link is replaced; nothing is made where it pointed.
+    QCOMPARE(pathKind(window->DATA_FILE), PathKind::File);
+    QVERIFY(!QFileInfo::exists(dir->filePath("elsewhere.json")));
 }
 
 void TestSubmitImport::handEditedFile_data()
@@ -266,6 +271,8 @@ void TestSubmitImport::handEditedFile_data()
                                             << QString::fromUtf8("出生日期 Date of Birth：1990-02-30");
     QTest::newRow("unknown members ignored") << QByteArray(R"({"nickname": "x", "major": "Art"})") << "major"
                                              << "Art" << QString::fromUtf8("nickname：x");
+    QTest::newRow("line breaks in a line field") << QByteArray(R"({"address": "Flat A\r\n12/F\n"})") << "address"
+                                                 << "Flat A 12/F" << QString::fromUtf8("通讯地址 Address：Flat A 12/F");
     QTest::newRow("number as its text") << QByteArray(R"({"salary": 25000})") << "salary"
                                         << "25000" << none;
     QTest::newRow("100 000 nested arrays as their text")
@@ -499,7 +506,10 @@ void TestSubmitImport::randomValuesSurvive()
                 value = f.opts.at(pick.bounded(f.opts.size()));
                 break;
             case FieldKind::Date:
-                value = QDate(1900, 1, 1).addDays(pick.bounded(73000)).toString("yyyy-MM-dd");
+                // Births an adult's, so that no submit stops to ask about one.
+                value = f.key == QLatin1String("dob")
+                            ? QDate::currentDate().addYears(-16).addDays(-pick.bounded(30000)).toString("yyyy-MM-dd")
+                            : QDate(1900, 1, 1).addDays(pick.bounded(73000)).toString("yyyy-MM-dd");
                 break;
             }
             window->_set(f.key, value);
@@ -514,6 +524,61 @@ void TestSubmitImport::randomValuesSurvive()
         for (const FieldSpec &f : ALL_FIELDS)
             QCOMPARE(window->_get(f.key), submitted.value(f.key));
     }
+}
+
+void TestSubmitImport::unlikelyBirthAskedOnce_data()
+{
+    QTest::addColumn<QDate>("dob");
+    const QDate today = QDate::currentDate();
+    QTest::newRow("today, as a new form has it") << today;
+    QTest::newRow("next year") << today.addYears(1);
+    QTest::newRow("under 15") << today.addYears(-10);
+    QTest::newRow("over 100") << QDate(1900, 1, 1);
+}
+
+// Asked once a submit, in both languages, naming the date, going back by
+// default; the answer to let it stand holds until the date changes.
+void TestSubmitImport::unlikelyBirthAskedOnce()
+{
+    QFETCH(QDate, dob);
+    fill();
+    window->_set("dob", dob.toString(DATE_FORMAT));
+    QString text;
+    QList<Prompts::Choice> choices;
+    int answer = 0;
+    Prompts::setAskHook([&](const QString &title, const QString &t, const QList<Prompts::Choice> &c) {
+        asked << title;
+        text = t;
+        choices = c;
+        return answer;
+    });
+
+    window->_save();
+    QCOMPARE(asked, QStringList(QStringLiteral("请核对出生日期")));
+    const QStringList lines = text.split('\n');
+    QVERIFY2(lines.first().contains(dob.toString(DATE_FORMAT)), qPrintable(text));
+    QVERIFY2(lines.last().startsWith("The date of birth given is " + dob.toString(DATE_FORMAT)), qPrintable(text));
+    // The seam's Enter and Escape both take the first choice that is not destructive: going back.
+    QCOMPARE(choices.size(), 2);
+    QCOMPARE(choices[0].text, QStringLiteral("返回修改"));
+    QCOMPARE(choices[0].role, Prompts::Role::Reject);
+    QCOMPARE(choices[0].en, QStringLiteral("Go back and change it"));
+    QCOMPARE(choices[1].text, QStringLiteral("仍然提交"));
+    QVERIFY(shown.isEmpty());
+    QVERIFY(!QFile::exists(window->DATA_FILE));
+
+    answer = 1;
+    window->_save();
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].title, QStringLiteral("已提交"));
+    window->_save();
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(shown.size(), 2);
+
+    window->_set("dob", dob.addDays(-1).toString(DATE_FORMAT));
+    window->_save();
+    QCOMPARE(asked.size(), 3);
 }
 
 QTEST_MAIN(TestSubmitImport)

@@ -14,6 +14,8 @@ private slots:
     void namesWhatTheEditorsRefuse_data();
     void namesWhatTheEditorsRefuse();
     void oneShortLineEach();
+    void lineFieldsHoldOneLine_data();
+    void lineFieldsHoldOneLine();
 };
 
 void TestUnshownValues::namesWhatTheEditorsRefuse_data()
@@ -27,6 +29,7 @@ void TestUnshownValues::namesWhatTheEditorsRefuse_data()
                                                   << QStringList();
     QTest::newRow("line and text fields take anything")
         << Members{{"name_cn", ""}, {"salary", "100.0"}, {"remarks", "\r\n[1, 2]\u2028"}} << QStringList();
+    QTest::newRow("a line field on two lines") << Members{{"address", "Flat A\n12/F"}} << QStringList{"address"};
     QTest::newRow("an option's English word alone") << Members{{"gender", "Female"}} << QStringList{"gender"};
     QTest::newRow("an option in other case") << Members{{"marital", "已婚 married"}} << QStringList{"marital"};
     QTest::newRow("an option with spaces around it")
@@ -71,6 +74,34 @@ void TestUnshownValues::oneShortLineEach()
     QCOMPARE(lines.size(), 11);
     QCOMPARE(lines[9], QStringLiteral("extra9：9"));
     QCOMPARE(lines[10], QStringLiteral("……另有 2 项"));
+}
+
+void TestUnshownValues::lineFieldsHoldOneLine_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("moved"); // where the cursor stands in line
+    QTest::newRow("one line stays") << "Flat A, 12/F" << 3 << "Flat A, 12/F" << 3;
+    QTest::newRow("a run of breaks and the blanks around it: one space")
+        << "Flat A, \r\n\r\n\t 12/F" << 16 << "Flat A, 12/F" << 10;
+    QTest::newRow("CR alone, form feed, Unicode's separators") << "a\rb\fc\u2028d\u2029e" << 5 << "a b c d e" << 5;
+    QTest::newRow("a cursor before the break stays") << "ab\ncd" << 1 << "ab cd" << 1;
+    QTest::newRow("a cursor just after it") << "ab\n\ncd" << 4 << "ab cd" << 3;
+    QTest::newRow("breaks at both ends") << "\nab\n" << 4 << " ab " << 4;
+    QTest::newRow("the ideographic space is no blank here") << "甲\u3000\n乙" << 0 << "甲\u3000 乙" << 0;
+}
+
+void TestUnshownValues::lineFieldsHoldOneLine()
+{
+    QFETCH(QString, text);
+    QFETCH(int, cursor);
+    QFETCH(QString, line);
+    QFETCH(int, moved);
+    int at = cursor;
+    QCOMPARE(oneLine(text, &at), line);
+    QCOMPARE(at, moved);
+    QCOMPARE(oneLine(text), line);
 }
 
 QTEST_GUILESS_MAIN(TestUnshownValues)

@@ -2,7 +2,9 @@
 #include "ui/mainwindow.h"
 #include "ui/prompts.h"
 
+#include <QDirIterator>
 #include <QFile>
+#include <QFileDialog>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -71,6 +73,8 @@ private slots:
     void failedExportIsReported();
     void fontTroubleBeforeTheDialog_data();
     void fontTroubleBeforeTheDialog();
+    void nothingLeftOutsideTheFolder();
+    void unlikelyBirthAskedOnce();
 
 private:
     void fillRequired();
@@ -140,6 +144,32 @@ void TestWindowExport::cleanup()
     fontReplaced = false;
 }
 
+// Today's date of birth, as a new form has it: asked before the dialog, going
+// back by default; once let stand, not asked again for that date.
+void TestWindowExport::unlikelyBirthAskedOnce()
+{
+    fillRequired();
+    const QString today = QDate::currentDate().toString(DATE_FORMAT);
+    window->_set("dob", today);
+    askAnswer = 0;
+    window->_export_pdf();
+    QCOMPARE(questions.value(0), QStringLiteral("请核对出生日期"));
+    QVERIFY2(questions.value(1).contains(today), qPrintable(questions.value(1)));
+    QCOMPARE(questions.mid(2), (QStringList{QStringLiteral("返回修改"), QStringLiteral("仍然导出")}));
+    QCOMPARE(dialogs, QStringList());
+
+    questions.clear();
+    askAnswer = 1;
+    window->_export_pdf();
+    QCOMPARE(questions.value(0), QStringLiteral("请核对出生日期"));
+    QCOMPARE(dialogs.size(), 3);
+
+    questions.clear();
+    window->_export_pdf();
+    QCOMPARE(questions, QStringList());
+    QCOMPARE(dialogs.size(), 6);
+}
+
 void TestWindowExport::fillRequired()
 {
     window->_set("position", "Clerk");
@@ -148,6 +178,7 @@ void TestWindowExport::fillRequired()
     window->_set("hkid", "A123456(3)");
     window->_set("phone", "91234567");
     window->_set("email", "a@b.hk");
+    window->_set("dob", "1990-02-28");
 }
 
 void TestWindowExport::fillEveryField()
@@ -266,8 +297,10 @@ void TestWindowExport::nameWithoutSuffixGetsPdf()
     window->_export_pdf();
 
     if (existing)
-        QCOMPARE(questions, QStringList({QStringLiteral("导出 PDF"), QStringLiteral("“cv.pdf”已存在。要替换它吗？"),
-                                         QStringLiteral("替换"), QStringLiteral("取消")}));
+        QCOMPARE(questions,
+                 QStringList({QStringLiteral("导出 PDF"),
+                              QStringLiteral("“cv.pdf”已存在。要替换它吗？\n“cv.pdf” exists already. Replace it?"),
+                              QStringLiteral("替换"), QStringLiteral("取消")}));
     else
         QVERIFY(questions.isEmpty());
     QFile pdf(target);
@@ -318,6 +351,46 @@ void TestWindowExport::fontTroubleBeforeTheDialog()
     for (const QString &mention : mentions)
         QVERIFY2(texts.first().contains(mention), qPrintable(texts.first()));
     QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+// Qt's own file dialog, not a stand-in: it keeps its folder and history in
+// the user's settings unless told otherwise.
+void TestWindowExport::nothingLeftOutsideTheFolder()
+{
+#ifdef Q_OS_WIN
+    QSKIP("The zip's test looks for Qt's key in a fresh registry.");
+#endif
+    if (!QFile::exists(pdfFontPath()))
+        QSKIP("The PDF font is not installed.");
+    const auto everything = [](const QString &folder) {
+        QStringList found;
+        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        return found;
+    };
+    const QStringList before = everything(home->path());
+    fillRequired();
+    Prompts::setSaveFileHook({});
+    const QString pdf = dir->filePath(QStringLiteral("form.pdf"));
+    bool shown = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        shown = true;
+        dialog->selectFile(pdf);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    window->_export_pdf();
+    QVERIFY(shown);
+    QVERIFY(QFile::exists(pdf));
+    window->_save();
+    QVERIFY(QFile::exists(window->DATA_FILE));
+    window->_load();
+    QCOMPARE(titles, QStringList({QStringLiteral("完成"), QStringLiteral("已提交")}));
+    window.reset();
+    QCOMPARE(everything(home->path()), before);
 }
 
 QTEST_MAIN(TestWindowExport)

@@ -4,9 +4,12 @@
 #include "ui/mainwindow.h"
 #include "ui/printpreview.h"
 #include "ui/prompts.h"
+#include "ui/theme.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -44,6 +47,7 @@ private slots:
     void printDialogOfThePreview();
     void printButtonWithoutAPrinter_data();
     void printButtonWithoutAPrinter();
+    void previewShowsTheTitleInBlack();
 
 private:
     void fillRequired();
@@ -327,15 +331,19 @@ Q_DECLARE_METATYPE(HostSystem)
 
 void TestWindowPrint::printButtonWithoutAPrinter_data()
 {
+    QTest::addColumn<QString>("button");
     QTest::addColumn<HostSystem>("system");
     QTest::addColumn<bool>("told");
-    QTest::newRow("Windows: its dialog has nothing to print on") << HostSystem::Windows << true;
-    QTest::newRow("elsewhere: Qt's dialog prints to a file") << HostSystem::Other << false;
+    QTest::newRow("Windows: its dialog has nothing to print on") << "Print" << HostSystem::Windows << true;
+    QTest::newRow("elsewhere: Qt's dialog prints to a file") << "Print" << HostSystem::Other << false;
+    QTest::newRow("Windows: page set-up, as its print dialog") << "Page setup" << HostSystem::Windows << true;
+    QTest::newRow("elsewhere: Qt's page set-up") << "Page setup" << HostSystem::Other << false;
 }
 
-// The real preview's print button on a machine without printers.
+// The real preview's print and page set-up buttons on a machine without printers.
 void TestWindowPrint::printButtonWithoutAPrinter()
 {
+    QFETCH(QString, button);
     QFETCH(HostSystem, system);
     QFETCH(bool, told);
     QPrinter printer;
@@ -348,12 +356,15 @@ void TestWindowPrint::printButtonWithoutAPrinter()
     bool previewStaysOpen = false;
     inPreview(this, [&](QPrintPreviewDialog *dialog) {
         QTimer::singleShot(0, this, [&] {
-            if (auto *ask = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget())) {
+            auto *ask = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (ask && ask != dialog) {
                 printDialogShown = true;
                 ask->reject();
             }
         });
-        pressPrint(dialog);
+        for (QAction *action : dialog->findChildren<QAction *>())
+            if (action->text() == QCoreApplication::translate("QPrintPreviewDialog", qPrintable(button)))
+                action->trigger();
         previewStaysOpen = dialog->isVisible();
     });
     const ModalWatchdog watchdog;
@@ -367,6 +378,45 @@ void TestWindowPrint::printButtonWithoutAPrinter()
         QVERIFY2(texts.first().contains(QStringLiteral("没有设置打印机")), qPrintable(texts.first()));
         QVERIFY2(texts.first().contains(QStringLiteral("「导出 PDF」")), qPrintable(texts.first()));
     }
+}
+
+// The preview draws its pages on the window's own painter, which holds the
+// theme's light text colour.
+void TestWindowPrint::previewShowsTheTitleInBlack()
+{
+    if (!QFile::exists(pdfFontPath()))
+        QSKIP("The PDF font is not installed.");
+    applyTheme(*qApp);
+    fillRequired();
+    PrintPreview::setHook({});
+    QImage shot;
+    inPreview(this, [&](QPrintPreviewDialog *dialog) {
+        auto *pages = dialog->findChild<QGraphicsView *>();
+        QVERIFY(pages);
+        QTRY_VERIFY(!pages->scene()->items().isEmpty());
+        shot = pages->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    });
+    const ModalWatchdog watchdog;
+    window->_print();
+    QVERIFY(watchdog.active());
+    QVERIFY(!shot.isNull());
+    // The first row of the white page that holds anything is the title's top.
+    int top = -1, left = shot.width(), right = -1;
+    for (int y = 0; y < shot.height() && top < 0; ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixel(x, y) == qRgb(255, 255, 255)) {
+                left = qMin(left, x);
+                right = qMax(right, x);
+            } else if (right >= 0 && x > left && x < right && qGray(shot.pixel(x, y)) < 250 && y > 0) {
+                top = y;
+                break;
+            }
+    QVERIFY(top > 0);
+    int darkest = 255;
+    for (int y = top; y < qMin(shot.height(), top + 8); ++y)
+        for (int x = left; x <= right; ++x)
+            darkest = qMin(darkest, qGray(shot.pixel(x, y)));
+    QVERIFY2(darkest < 100, qPrintable(QString::number(darkest)));
 }
 
 QTEST_MAIN(TestWindowPrint)

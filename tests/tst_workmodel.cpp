@@ -22,6 +22,8 @@ private slots:
     void eventOrders_data();
     void eventOrders();
     void typingIsOneStepPerVisit();
+    void undoTellsWhatItChanged_data();
+    void undoTellsWhatItChanged();
     void draftIsWrittenOnceAfterTheFirstEdit();
     void draftAtStart_data();
     void draftAtStart();
@@ -113,7 +115,8 @@ QString TestWorkModel::member(const QString &path, const QString &key) const
     return "<missing>";
 }
 
-// "name_en=A" a hand edit that leaves the cursor at the end, "move=name_en"
+// "name_en=A" a hand edit that leaves the cursor at the end (a drop-down or
+// a date has none), "step:name_en=B" a change the program makes for the user, "move=name_en"
 // the cursor moved in it, "leave" the focus leaves the field, "pause" a pause
 // in the typing, "sync" the draft's wait has passed, "elsewhere=B" another
 // program writes the file; "import" and "clear" answer yes to any question
@@ -125,10 +128,16 @@ void TestWorkModel::run(const QString &event)
         writeFile(arg);
     } else if (event.startsWith("move=")) {
         model->cursorMoved(arg, 0);
+    } else if (event.startsWith("step:")) {
+        const QString key = event.section('=', 0, 0).mid(5);
+        model->takeStep(QStringLiteral("拼写"), [&] { form[key] = arg; });
     } else if (event.contains('=')) {
         const QString key = event.section('=', 0, 0);
         form[key] = arg;
-        model->edited(key, int(arg.size()));
+        const auto field
+            = std::find_if(ALL_FIELDS.cbegin(), ALL_FIELDS.cend(), [&](const FieldSpec &f) { return f.key == key; });
+        const bool hasCursor = field->ftype == FieldKind::Line || field->ftype == FieldKind::Text;
+        model->edited(key, hasCursor ? int(arg.size()) : -1);
     } else if (event == "leave") {
         model->visitEnded();
     } else if (event == "pause") {
@@ -175,6 +184,7 @@ void TestWorkModel::eventOrders_data()
     QTest::addColumn<QString>("inFile"); // name_en in the data file, "-" for none
     QTest::addColumn<QString>("inDraft");
     QTest::addColumn<QString>("offered"); // name_en of the draft the next start offers
+    // The table in workmodel.h, row for row: a row added here goes there too.
     // clang-format off
     const auto row = [](const char *name, const char *events, const char *inForm, bool asks, const char *import,
                         bool replaces, const char *inFile, const char *inDraft, const char *offered) {
@@ -184,13 +194,13 @@ void TestWorkModel::eventOrders_data()
     row("typing, before the draft's wait",         "name_en=A",                         "A",     true,  "form", true,  "Filed", "-", "-");
     row("typing, after the draft's wait",          "name_en=A sync",                    "A",     true,  "form", true,  "Filed", "A", "A");
     row("typed and typed back: undo holds it",     "name_en=A name_en=Filed sync",      "Filed", true,  "-",    true,  "Filed", "A", "A");
-    row("typed back in one run: nothing to hold",  "name_en=Filex name_en=Filed sync",  "Filed", false, "-",    true,  "Filed", "-", "-");
+    row("a choice taken back: nothing to hold",    "gender=X gender= sync",              "Filed", false, "-",    true,  "Filed", "-", "-");
     row("submit removes the draft",                "name_en=A sync submit",             "A",     false, "-",    true,  "A",     "-", "-");
     row("submit ends the steps",                   "name_en=A submit undo sync",        "A",     false, "-",    true,  "A",     "-", "-");
     row("submit ends the steps that hold work too","name_en=A clear name_en=B submit sync", "B", false, "-",    true,  "B",     "-", "-");
     row("typing back to the form loaded before a submit", "name_en=A submit name_en=Filed", "Filed", true, "form", true, "A",  "-", "-");
     row("close without submitting removes it",     "name_en=A sync discard",            "A",     false, "form", true,  "Filed", "-", "-");
-    row("closed with nothing to lose",             "name_en=Filex name_en=Filed close", "Filed", false, "-",    true,  "Filed", "-", "-");
+    row("closed with nothing to lose",             "gender=X gender= close",            "Filed", false, "-",    true,  "Filed", "-", "-");
     row("session ends without a question",         "name_en=A session-ends",            "A",     false, "form", true,  "Filed", "A", "A");
     row("typing after the session's end asks again","name_en=A session-ends name_en=AB","AB",    true,  "form", true,  "Filed", "A", "A");
     row("clear after typing: undo holds it",       "name_en=A clear sync",              "",      true,  "-",    true,  "Filed", "A", "A");
@@ -207,6 +217,10 @@ void TestWorkModel::eventOrders_data()
     row("a pause ends the run",                    "name_en=FiledC name_en=FiledCh pause name_en=FiledCha undo", "FiledCh", true, "redo", true, "Filed", "-", "-");
     row("deleting after typing is a run of its own","name_en=Filedx name_en=Filed undo", "Filedx", true, "form", true,  "Filed", "-", "-");
     row("typing after deleting is one of its own", "name_en=File name_en=Filex undo",   "File",  true,  "redo", true,  "Filed", "-", "-");
+    row("typing over a selection undone at once",  "name_en=FiledX name_en=S name_en=Se undo", "FiledX", true, "redo", true, "Filed", "-", "-");
+    row("a paste is a step of its own",            "name_en=FiledC name_en=FiledCTaiMan undo", "FiledC", true, "redo", true, "Filed", "-", "-");
+    row("typing after a paste is one of its own",  "name_en=FiledAB name_en=FiledABx undo", "FiledAB", true, "redo", true, "Filed", "-", "-");
+    row("a step taken for the user ends the run",  "name_en=FiledA step:name_en=FiledB undo", "FiledA", true, "redo", true, "Filed", "-", "-");
     row("a moved cursor ends the run",             "name_en=FiledA move=name_en name_en=FiledAB undo", "FiledA", true, "redo", true, "Filed", "-", "-");
     row("leaving ends the run",                    "name_en=FiledA leave name_en=FiledAB undo", "FiledA", true, "redo", true, "Filed", "-", "-");
     row("changed elsewhere",                       "elsewhere=B",                       "Filed", false, "-",    false, "B",     "-", "-");
@@ -256,8 +270,9 @@ void TestWorkModel::eventOrders()
 void TestWorkModel::typingIsOneStepPerVisit()
 {
     QSignalSpy history(model.get(), &WorkModel::historyChanged);
-    for (const QString &event : QStringList{"name_en=C", "name_en=Ch", "name_en=Chan", "leave", "name_en=Chan T",
-                                            "school=HKU", "name_en=Chan Tai"})
+    for (const QString &event :
+         QStringList{"name_en=C", "name_en=Ch", "name_en=Cha", "name_en=Chan", "leave", "name_en=Chan ",
+                     "name_en=Chan T", "school=HKU", "name_en=Chan Ta", "name_en=Chan Tai"})
         run(event);
     QCOMPARE(model->undoText(), QStringLiteral("修改“英文姓名”"));
     QStringList walked;
@@ -265,13 +280,45 @@ void TestWorkModel::typingIsOneStepPerVisit()
         model->undo();
         walked << form["name_en"] + "|" + form["school"];
     }
-    // Deleting "Filed" down to "C" is a run of its own.
-    QCOMPARE(walked, QStringList({"Chan T|HKU", "Chan T|", "Chan|", "C|", "Filed|"}));
+    // "Chan" typed over the whole of "Filed" is one step, as in a text editor.
+    QCOMPARE(walked, QStringList({"Chan T|HKU", "Chan T|", "Chan|", "Filed|"}));
     QCOMPARE(model->redoText(), QStringLiteral("修改“英文姓名”"));
     // Typing while steps wait to be redone throws them away, as editors do.
     run("school=X");
     QVERIFY(!model->canRedo());
     QVERIFY(history.count() > 0);
+}
+
+void TestWorkModel::undoTellsWhatItChanged_data()
+{
+    QTest::addColumn<QString>("events");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<int>("cursor"); // where the change ends in the first of keys
+    QTest::newRow("typing undone") << "name_en=FiledC name_en=FiledCh undo" << QStringList{"name_en"} << 5;
+    QTest::newRow("typing over a selection undone") << "name_en=S name_en=Se undo" << QStringList{"name_en"} << 5;
+    QTest::newRow("a deletion inside undone") << "name_en=Fied undo" << QStringList{"name_en"} << 3;
+    QTest::newRow("typing redone") << "name_en=FiledC leave undo redo" << QStringList{"name_en"} << 6;
+    QTest::newRow("a clear undone, fields in form order")
+        << "school=HKU clear undo" << QStringList{"name_en", "school"} << 5;
+}
+
+// The one place where the window learns which field an undo or redo changed.
+void TestWorkModel::undoTellsWhatItChanged()
+{
+    QFETCH(QString, events);
+    QFETCH(QStringList, keys);
+    QFETCH(int, cursor);
+    QList<WorkModel::Change> told;
+    bool enabledAfter = false;
+    connect(model.get(), &WorkModel::restored, this, [&](const WorkModel::Change &change) { told << change; });
+    // Told before the buttons are, so that the focus can leave one that goes disabled first.
+    connect(model.get(), &WorkModel::historyChanged, this, [&] { enabledAfter = !told.isEmpty(); });
+    for (const QString &event : events.split(' '))
+        run(event);
+    QCOMPARE(told.size(), events.count("undo") + events.count("redo"));
+    QCOMPARE(told.last().keys, keys);
+    QCOMPARE(told.last().cursor, cursor);
+    QVERIFY(enabledAfter);
 }
 
 void TestWorkModel::draftIsWrittenOnceAfterTheFirstEdit()

@@ -2,12 +2,13 @@
 # Tries the portable zip as a user would get it, in a fresh Wine prefix on the
 # real windows platform: unpack it, start the program from another folder,
 # fill in the required fields and submit (the data file lands beside the
-# program, with CR LF), export a PDF, restart (the form comes back: a second
-# export shows the same values; a second start on the folder ends and brings
+# program, with CR LF), export a PDF, restart (the form comes back: an Import
+# and a second export show the same values; a second start on the folder ends and brings
 # the window back), and restart once more with msyh.ttf in the place of
 # msyh.ttc, as on Windows 7, for a third export, the program killed before
 # and the Wine server ended. The window is driven with xdotool. Before that,
-# the zip as a download: its checksum, the licence and notices, no debug
+# the zip as a download: its checksum, the licence and notices, the version
+# in its read-me, the dictionaries, the source archive beside it, no debug
 # sections, and the exe's version resource and manifest.
 #   tests/windows_zip.sh ZIP VERSION
 # Needs WINEPREFIX (a fresh prefix with the export font in its Fonts folder)
@@ -61,6 +62,48 @@ grep -q 'GNU LESSER GENERAL PUBLIC LICENSE' "$notices" && grep -q 'GCC RUNTIME L
 while read -r dll; do
     grep -qF "$dll" "$notices" || fail "THIRD-PARTY-NOTICES.txt does not name $dll"
 done < <(cd "$folder" && find . -iname '*.dll' | sed 's|^\./||')
+
+# The read-me names the version.
+grep -qF "Version $version" "$readme" && ! grep -qF '@VERSION@' "$readme" || fail "README.txt does not name version $version"
+
+# The spelling dictionaries beside the program.
+for file in en_GB.aff en_GB.dic en_US.aff en_US.dic; do
+    [ -s "$folder/dictionaries/$file" ] || fail "no dictionaries/$file in the zip"
+done
+
+# The source archive beside the zip: listed in SHA256SUMS (checked above), it
+# unpacks and checks itself, holds what the notices say it holds, and its
+# Debian source packages are whole or name what they lack with its checksum.
+sources=hkjobform-$version-source.tar
+grep -qE "^[0-9a-f]{64}  $sources\$" "$(dirname "$zip")/SHA256SUMS" || fail "SHA256SUMS does not list $sources"
+unpacked=$(mktemp -d)
+tar -xf "$(dirname "$zip")/$sources" -C "$unpacked" || fail "$sources does not unpack"
+top=$unpacked/hkjobform-$version-source
+(cd "$top" && sha256sum --check --strict --quiet SHA256SUMS) || fail "the files in $sources do not match its SHA256SUMS"
+[ "$(cd "$top" && find . -type f ! -name SHA256SUMS | sed 's|^\./||' | sort)" = "$(cut -c67- "$top/SHA256SUMS" | sort)" ] ||
+    fail "$sources holds files its SHA256SUMS does not list"
+grep -qF "hkjobform-$version-source.tar" "$notices" || fail "the notices do not name $sources"
+cited=$(sed -n '/^S\. Where the source is/,/^L\. /s|^  \([a-z]*\)/ .*|\1|p' "$notices" | tr -d '\r' | sort)
+held=$(cd "$top" && find . -mindepth 1 -maxdepth 1 -type d | sed 's|^\./||' | sort)
+[ -n "$cited" ] && [ "$cited" = "$held" ] || fail "the notices cite the folders \"$cited\", $sources holds \"$held\""
+qt_tarball=$(grep -o 'qtbase-opensource-src_[^ ]*\.orig\.tar\.xz' "$notices" | head -n 1)
+[ -f "$top/qtbase/$qt_tarball" ] || fail "$sources lacks qtbase/$qt_tarball, which the notices name"
+tar -xzf "$top/hkjobform-$version.tar.gz" -C "$unpacked" "hkjobform-$version/CMakeLists.txt" &&
+    grep -q "VERSION $version" "$unpacked/hkjobform-$version/CMakeLists.txt" ||
+    fail "$sources does not hold the program's source at version $version"
+for dsc in "$top"/*/*.dsc; do
+    while read -r sum size file; do
+        folder_of=$(basename "$(dirname "$dsc")")
+        if [ -f "$(dirname "$dsc")/$file" ]; then
+            [ "$(sha256sum <"$(dirname "$dsc")/$file" | cut -d' ' -f1)" = "$sum" ] || fail "$file does not match $(basename "$dsc")"
+        else
+            grep -qF "$folder_of/$file: $size bytes, SHA-256 $sum" "$top/README.txt" ||
+                fail "$sources neither holds nor names $file of $(basename "$dsc")"
+        fi
+    done < <(sed -n '/^Checksums-Sha256:/,/^[^ ]/s/^ \([0-9a-f]\{64\}\) \([0-9]*\) \(.*\)$/\1 \2 \3/p' "$dsc")
+done
+echo "$sources: $(du -k "$(dirname "$zip")/$sources" | cut -f1) KB, the folders the notices cite ($(tr '\n' ' ' <<<"$held")), checksums whole"
+rm -rf "$unpacked"
 
 # Every program file without debug sections or symbols, as stripped when packed.
 while read -r pe; do
@@ -173,6 +216,8 @@ wineserver -w
 
 start
 import -window root "$shots/restarted.png"
+# Import over the form it shows, which asks nothing.
+key ctrl+o
 
 # A second start on the same folder ends by itself, without a window of its
 # own, and brings the minimised window back to the front.
@@ -216,6 +261,12 @@ echo "killed, the Wine server ended, started again: the window opened (lock of p
 export_pdf 'C:\users\third.pdf' third
 key alt+F4
 gone "Wendrel App"
+
+# Qt's file dialog keeps its folders in HKCU\Software\QtProject unless kept from it.
+if wine reg query 'HKCU\Software\QtProject' >"$shots/registry.txt" 2>&1; then
+    fail "the registry holds Qt's key HKCU\Software\QtProject: $(tr -d '\r' <"$shots/registry.txt")"
+fi
+echo "registry: no key HKCU\Software\QtProject after three exports, a submit and an Import"
 
 for pdf in first second third; do
     file=$drive/users/$pdf.pdf

@@ -102,6 +102,7 @@ void registerPdfFont(const QString &path, const QString &name)
 QString pdfFontMessage(HostSystem system, FontTrouble trouble, const QStringList &files, const QString &reason)
 {
     QString problem;
+    QString problemEn;
     switch (trouble) {
     case FontTrouble::Missing: {
         QStringList names;
@@ -116,14 +117,17 @@ QString pdfFontMessage(HostSystem system, FontTrouble trouble, const QStringList
         }
         problem = QStringLiteral("找不到 PDF 字体：文件夹 %1 中没有 %2。")
                       .arg(folders.join(QStringLiteral("、")), names.join(QStringLiteral(" 或 ")));
+        problemEn = QStringLiteral("The PDF font is not in the folder named above.");
         break;
     }
     case FontTrouble::Unreadable:
         problem = QStringLiteral("无法读取 PDF 字体文件 %1：%2").arg(QDir::toNativeSeparators(files.value(0)), reason);
+        problemEn = QStringLiteral("The PDF font file named above cannot be read.");
         break;
     case FontTrouble::Damaged:
         problem = QStringLiteral("PDF 字体文件 %1 已损坏，或不是可用的 TrueType 字体。")
                       .arg(QDir::toNativeSeparators(files.value(0)));
+        problemEn = QStringLiteral("The PDF font file named above is damaged or not a usable TrueType font.");
         break;
     }
     const QString advice
@@ -132,7 +136,15 @@ QString pdfFontMessage(HostSystem system, FontTrouble trouble, const QStringList
                                "“可选功能”中添加“中文(简体)补充字体”（已有时先删除再添加），然后重新启动本程序。")
               : QStringLiteral("请安装（或重新安装）字体软件包 fonts-wqy-microhei，然后重新启动本程序。"
                                "在 Debian 或 Ubuntu 上：\nsudo apt install --reinstall fonts-wqy-microhei");
-    return problem + QStringLiteral("\n\n") + advice;
+    const QString adviceEn
+        = system == HostSystem::Windows
+              ? QStringLiteral("Microsoft YaHei comes with Windows' Chinese language support: in Settings > Apps > "
+                               "Optional features, add “Chinese (Simplified) Supplemental Fonts” (if it is there, "
+                               "remove it and add it again), then start this program again.")
+              : QStringLiteral("Install (or reinstall) the font package fonts-wqy-microhei, on Debian or Ubuntu with "
+                               "the command above, then start this program again.");
+    // In both languages as the window's notices are: the Chinese, then the English.
+    return problem + QStringLiteral("\n\n") + advice + QLatin1Char('\n') + problemEn + QLatin1Char(' ') + adviceEn;
 }
 
 bool loadPdfFont(const QString &name, QString *family, QString *error)

@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 QPageSize pdfPageSize(const PdfDocument &doc)
 {
@@ -81,16 +80,16 @@ bool exportFormPdf(const FieldReader &valueOf, const QString &path, QString *err
         return false;
 
     const QString shownPath = QDir::toNativeSeparators(path);
-    QSaveFile file(path);
-    if (!openToSave(&file)) {
+    AtomicFile file(path);
+    if (!file.open()) {
         *error = QStringLiteral("无法创建文件 %1：%2").arg(shownPath, fileErrorText(file.errorString()));
         return false;
     }
     QString reason;
-    if (!writePdf(*doc, family, &file, &reason)) {
-        file.cancelWriting();
-    } else if (commitToDisk(&file, &reason)) {
-        return true;
+    if (writePdf(*doc, family, &file, &reason)) {
+        if (file.commit())
+            return true;
+        reason = fileErrorText(file.errorString());
     }
     *error = QStringLiteral("无法保存文件 %1：%2").arg(shownPath, reason);
     return false;

@@ -37,7 +37,7 @@ bool writePdf(const PdfDocument &doc, const QString &family, QIODevice *device, 
 
 /// Lays the form out with values read through valueOf and writes it as a PDF
 /// to path, set in the font registered as fontName. The file at path is
-/// replaced only once the whole document is written; on failure it is left
+/// replaced only once the whole document is written (AtomicFile); on failure it is left
 /// as it was and *error says why.
 bool exportFormPdf(const FieldReader &valueOf, const QString &path, QString *error,
                    const QString &fontName = QString::fromLatin1(PDF_FONT_NAME));

@@ -1,5 +1,4 @@
 #include "export/exportpath.h"
-#include "export/pdflayout.h"
 #include "export/pdfwriter.h"
 #include "ui/mainwindow.h"
 #include "ui/prompts.h"
@@ -10,7 +9,8 @@
 
 void MainWindow::_export_pdf()
 {
-    if (refuseInvalidForm(QStringLiteral("无法导出")) || !pdfFontReady())
+    if (refuseInvalidForm(QStringLiteral("无法导出")) || !dobMayStand(QStringLiteral("导出"), QStringLiteral("export"))
+        || !pdfFontReady())
         return;
     const QString folder = exportStartFolder(
         lastExportFolder, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), QDir::homePath());
@@ -23,10 +23,13 @@ void MainWindow::_export_pdf()
     lastExportFolder = QFileInfo(path).absolutePath();
     // The dialog asked about the name as typed; the file with the added suffix is another one.
     if (path != chosen && QFileInfo::exists(path)) {
-        const int answer = Prompts::ask(
-            this, QStringLiteral("导出 PDF"),
-            QStringLiteral("“%1”已存在。要替换它吗？").arg(QFileInfo(path).fileName()),
-            {{QStringLiteral("替换"), Prompts::Role::Destructive}, {QStringLiteral("取消"), Prompts::Role::Reject}});
+        const QString name = QFileInfo(path).fileName();
+        const int answer
+            = Prompts::ask(this, QStringLiteral("导出 PDF"),
+                           Prompts::bilingual(QStringLiteral("“%1”已存在。要替换它吗？").arg(name),
+                                              QStringLiteral("“%1” exists already. Replace it?").arg(name)),
+                           {{QStringLiteral("替换"), Prompts::Role::Destructive, QStringLiteral("Replace")},
+                            {QStringLiteral("取消"), Prompts::Role::Reject, QStringLiteral("Cancel")}});
         if (answer != 0)
             return;
     }
@@ -48,9 +51,4 @@ bool MainWindow::pdfFontReady()
         return true;
     Prompts::message(this, Prompts::Kind::Critical, QStringLiteral("无法使用 PDF 字体"), error);
     return false;
-}
-
-double MainWindow::_draw_wrapped(PdfDocument &c, const QString &text, double x, double y, double max_w, double size)
-{
-    return drawWrapped(c, text, x, y, max_w, size);
 }

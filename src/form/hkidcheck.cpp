@@ -1,12 +1,8 @@
 #include "form/hkidcheck.h"
 
-#include "form/fullwidth.h"
-#include "form/plausibility.h"
-#include "form/schema.h"
 #include "form/validation.h"
 
 #include <QChar>
-#include <QStringList>
 #include <QVector>
 
 bool hkidCheckDigitDiffers(const QString &value)
@@ -28,23 +24,4 @@ bool hkidCheckDigitDiffers(const QString &value)
     const int expected = (11 - sum % 11) % 11;
     const uint given = points[letters + 7];
     return (given == 'A' ? 10 : int(given - '0')) != expected;
-}
-
-QString hintOf(const QString &key, const QString &value, const QDate &today)
-{
-    QStringList hints;
-    if (key == QLatin1String("hkid") && hkidCheckDigitDiffers(value))
-        hints << QString::fromUtf8(HKID_CHECK_DIGIT_HINT);
-    for (const FieldSpec &field : ALL_FIELDS) {
-        if (field.key == key)
-            hints << fullWidthHint(field, value);
-    }
-    hints << plausibilityHint(key, value, today);
-    hints.removeAll(QString());
-    return hints.join(QLatin1Char('\n'));
-}
-
-bool mayHint(const FieldSpec &field)
-{
-    return isChecked(field) || hasPlausibilityCheck(field.key);
 }

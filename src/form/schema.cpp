@@ -81,3 +81,12 @@ const QList<FieldGroup> GROUPS = {
 // clang-format on
 
 const QList<FieldSpec> ALL_FIELDS = flatten(GROUPS);
+
+bool holdsEnglishProse(const FieldSpec &field)
+{
+    static const QStringList notProse = {
+        QStringLiteral("salary"), QStringLiteral("name_cn"), QStringLiteral("name_en"),   QStringLiteral("hkid"),
+        QStringLiteral("phone"),  QStringLiteral("email"),   QStringLiteral("grad_year"),
+    };
+    return field.ftype == FieldKind::Text || (field.ftype == FieldKind::Line && !notProse.contains(field.key));
+}

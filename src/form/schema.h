@@ -31,6 +31,11 @@ extern const QList<FieldGroup> GROUPS;
 /// Every field of GROUPS, flattened in group order.
 extern const QList<FieldSpec> ALL_FIELDS;
 
+/// Whether the field holds English prose that spelling is checked in: the
+/// text boxes and the line editors of free text, not the names, the
+/// identity card, the phone, the e-mail, the salary or the year.
+bool holdsEnglishProse(const FieldSpec &field);
+
 /// How a date field's value is written everywhere: in the editor, the data file and the PDF.
 inline constexpr char DATE_FORMAT[] = "yyyy-MM-dd";
 

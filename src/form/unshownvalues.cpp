@@ -4,12 +4,21 @@
 
 #include <QDate>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace {
 
 constexpr int LONGEST_SHOWN_VALUE = 40;
+
+bool isLineBreak(QChar c)
+{
+    return c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == QChar(0x85) || c == QChar::LineSeparator
+           || c == QChar::ParagraphSeparator;
+}
 
 bool showable(const FieldSpec &field, const QString &value)
 {
@@ -20,6 +29,7 @@ bool showable(const FieldSpec &field, const QString &value)
         // The date editors take every date the format can read.
         return QDate::fromString(value, QLatin1String(DATE_FORMAT)).isValid();
     case FieldKind::Line:
+        return oneLine(value) == value;
     case FieldKind::Text:
         break;
     }
@@ -37,6 +47,18 @@ QString shortened(const QString &value)
 }
 
 } // namespace
+
+QString oneLine(const QString &text, int *cursor)
+{
+    // Checked on every key in a line editor: most texts have no break at all.
+    if (std::none_of(text.cbegin(), text.cend(), isLineBreak))
+        return text;
+    static const QRegularExpression breaks(
+        QStringLiteral("[ \\t]*[\\n\\r\\v\\f\\x{85}\\x{2028}\\x{2029}][ \\t\\n\\r\\v\\f\\x{85}\\x{2028}\\x{2029}]*"));
+    if (cursor)
+        *cursor = int(text.left(*cursor).replace(breaks, QStringLiteral(" ")).size());
+    return QString(text).replace(breaks, QStringLiteral(" "));
+}
 
 QList<UnshownValue> unshownValues(const QList<QPair<QString, QString>> &members)
 {

@@ -88,6 +88,11 @@ bool printPages(const PdfDocument &doc, const QString &family, QPrinter *printer
             return false;
         }
         painter.save();
+        // The preview records the pages and plays them back on its own
+        // painter, whose pen is the theme's light text colour. A painter
+        // records no pen equal to the one it holds, so the black of the first
+        // run would not be kept without another pen before it.
+        painter.setPen(Qt::NoPen);
         painter.scale(devicePerPoint, devicePerPoint);
         painter.translate(target.topLeft());
         const double scale = target.width() / pageSize.width() / PDF_UNITS_PER_POINT;

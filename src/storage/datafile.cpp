@@ -1,13 +1,10 @@
 #include "storage/datafile.h"
 
 #include "diskfile.h"
-#include "writeall.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 
 #include <nlohmann/json.hpp>
 
@@ -306,19 +303,21 @@ bool readDataFile(const QString &path, QByteArray *bytes, QString *error)
     const QString folder = QStringLiteral("这是一个文件夹，不是文件。");
 
     QFile file;
-    OpenedKind kind = OpenedKind::Other;
+    PathKind kind = PathKind::Other;
     qint64 size = 0;
     QString reason;
     if (!openToRead(&file, path, &kind, &size, &reason)) {
+        if (kind == PathKind::Link)
+            return failed(QStringLiteral("这是一个链接，不是普通文件；程序不读它指向的文件。"));
         // Windows opens no folder, and gives no better reason than access denied.
-        if (QFileInfo(path).isDir())
+        if (pathKind(path) == PathKind::Folder)
             return failed(folder);
         return failed(fileErrorText(reason));
     }
-    if (kind == OpenedKind::Folder)
+    if (kind == PathKind::Folder)
         return failed(folder);
     // A named pipe or a device may never end.
-    if (kind == OpenedKind::Other)
+    if (kind == PathKind::Other)
         return failed(QStringLiteral("这不是普通文件。"));
     if (size > MAX_DATA_FILE_SIZE)
         return failed(tooLarge(size));
@@ -354,29 +353,9 @@ bool writeDataFile(const QString &path, const QByteArray &bytes, QString *error,
 
     if (bytes.size() > MAX_DATA_FILE_SIZE)
         return failed(tooLarge(bytes.size()));
-    QSaveFile file(path);
-    if (!openToSave(&file)) {
-        // QSaveFile asks about an existing file first, in words of its own, so
-        // a refusal from the system is about the folder; and a file that may
-        // not be replaced in a folder that may not be written is the folder's
-        // trouble too.
-        const QString reason = file.errorString();
-        const QString folder = QFileInfo(path).absolutePath();
-        const bool folderRefuses
-            = isAccessRefused(reason) || (QFileInfo(folder).isDir() && !folderWriteTrouble(folder).isEmpty());
-        return failed(fileErrorText(reason), folderRefuses ? WriteFailure::FolderNotWritable : WriteFailure::Other);
-    }
-    // QSaveFile hands the old file's permissions on to the new one; the form holds personal data.
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return failed(fileErrorText(file.errorString()));
-    if (!writeAll(&file, bytes)) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return failed(fileErrorText(reason));
-    }
-    QString reason;
-    if (!commitToDisk(&file, &reason))
-        return failed(reason);
+    bool folderRefused = false;
+    if (const QString reason = saveFile(path, bytes, &folderRefused); !reason.isEmpty())
+        return failed(reason, folderRefused ? WriteFailure::FolderNotWritable : WriteFailure::Other);
     return true;
 }
 

@@ -36,10 +36,10 @@ QByteArray serializeRecord(const FormRecord &record, HostSystem system = hostSys
 bool parseRecord(const QByteArray &bytes, FormRecord *record, QString *error);
 
 /// Reads the whole file at path; false with *error when it cannot, when path
-/// is no regular file (a folder, a named pipe, a device) or when the file is
-/// larger than MAX_DATA_FILE_SIZE, also if it grows beyond it while being
-/// read. What was opened is checked, not what the path named before, and a
-/// named pipe is not waited for.
+/// is no regular file (a link, a folder, a named pipe, a device) or when the
+/// file is larger than MAX_DATA_FILE_SIZE, also if it grows beyond it while
+/// being read. What was opened is checked, not what the path named before; a
+/// link is not followed and a named pipe not waited for (openToRead()).
 bool readDataFile(const QString &path, QByteArray *bytes, QString *error);
 
 /// What to tell a user whose program folder cannot be written: the data file
@@ -67,9 +67,10 @@ QString unwritableFolderNotice(const QString &folder);
 /// The notice while drafts fail; trouble as the draft writer reported it.
 QString draftTroubleNotice(const QString &trouble);
 
-/// Replaces the file at path with bytes atomically: either the old file stays
-/// whole or the new one is complete and on the disk, also on a full or failing
-/// disk. Refuses bytes larger than MAX_DATA_FILE_SIZE, which could not be read
+/// Replaces the file at path with bytes through AtomicFile: either the old
+/// file stays whole or the new one is complete and on the disk, also on a
+/// full or failing disk. A link at path is replaced, never written through.
+/// Refuses bytes larger than MAX_DATA_FILE_SIZE, which could not be read
 /// back. The file is readable by its owner only, from its creation on. Needs a
 /// writable folder, for the new file is written beside the old one first. On
 /// failure *error names the file and gives the reason in Chinese, and *failure

@@ -70,11 +70,13 @@ void DraftWriter::run()
         busy = true;
         lock.unlock();
 
-        QString trouble = draftPathTrouble(job.path);
         if (job.remove) {
-            if (trouble.isEmpty() && pathKind(job.path) == PathKind::File)
+            if (pathKind(job.path) == PathKind::File)
                 QFile::remove(job.path);
         } else {
+            // The check is the user's notice, not the guard: what is put
+            // there after it is replaced by the rename, never written through.
+            QString trouble = draftPathTrouble(job.path);
             QString error;
             WriteFailure failure = WriteFailure::Other;
             if (trouble.isEmpty() && !writeDataFile(job.path, job.bytes, &error, &failure)) {

@@ -16,7 +16,9 @@ class QThread;
 /// that asks. A job waiting for its turn gives way to a later one for the
 /// same file, so a disk slower than the typing gets only the newest form and
 /// nothing older comes after it. Only a regular file, or nothing, at the path
-/// is replaced or removed: a link, pipe or device there is left as it is.
+/// is replaced or removed: a link, pipe or device there is left as it is and
+/// reported. Should one appear between that check and the write, the write's
+/// rename replaces it (AtomicFile): nothing is ever written through a link.
 class DraftWriter : public QObject
 {
     Q_OBJECT

@@ -21,7 +21,7 @@ void MainWindow::_save()
 
 bool MainWindow::submit()
 {
-    if (refuseInvalidForm(QStringLiteral("无法提交")))
+    if (refuseInvalidForm(QStringLiteral("无法提交")) || !dobMayStand(QStringLiteral("提交"), QStringLiteral("submit")))
         return false;
     if (!mayReplaceDataFile())
         return false;
@@ -45,6 +45,7 @@ bool MainWindow::mayReplaceDataFile()
     const QString path = QDir::toNativeSeparators(DATA_FILE);
     QString title;
     QString text;
+    QString en;
     switch (work->dataFileChange()) {
     case DataFileWatch::Change::None:
         return true;
@@ -53,18 +54,22 @@ bool MainWindow::mayReplaceDataFile()
         text = QStringLiteral("资料文件在本窗口上次读取或保存之后被改动过，可能是另一个窗口或程序所为：\n%1\n\n"
                               "提交会用本窗口的表单替换其中的内容。")
                    .arg(path);
+        en = QStringLiteral("The data file was changed after this window last read or saved it, perhaps by another "
+                            "window or program. A submit replaces what it holds with this window's form.");
         break;
     case DataFileWatch::Change::Unread:
         title = QStringLiteral("资料文件未能载入");
         text = QStringLiteral("资料文件未能载入，其中的内容不在本表单里：\n%1\n\n提交会用本窗口的表单替换它。")
                    .arg(path);
+        en = QStringLiteral("The data file could not be loaded, and what it holds is not in this form. A submit "
+                            "replaces it with this window's form.");
         break;
     }
     const QList<Prompts::Choice> choices = {
-        {QStringLiteral("替换"), Prompts::Role::Destructive},
-        {QStringLiteral("取消"), Prompts::Role::Reject},
+        {QStringLiteral("替换"), Prompts::Role::Destructive, QStringLiteral("Replace")},
+        {QStringLiteral("取消"), Prompts::Role::Reject, QStringLiteral("Cancel")},
     };
-    return Prompts::ask(this, title, text, choices) == 0;
+    return Prompts::ask(this, title, Prompts::bilingual(text, en), choices) == 0;
 }
 
 void MainWindow::_load()
@@ -77,16 +82,24 @@ void MainWindow::askThroughPrompts()
     WorkModel::Questions questions;
     questions.restoreDraft = [this](const QString &draft) {
         const QList<Prompts::Choice> choices = {
-            {QStringLiteral("恢复草稿"), Prompts::Role::Accept},
-            {QStringLiteral("放弃草稿"), Prompts::Role::Destructive},
+            {QStringLiteral("恢复草稿"), Prompts::Role::Accept, QStringLiteral("Restore the draft")},
+            {QStringLiteral("放弃草稿"), Prompts::Role::Destructive, QStringLiteral("Discard the draft")},
         };
-        const QString start = QFileInfo::exists(DATA_FILE) ? QStringLiteral("从上次提交的资料开始")
-                                                           : QStringLiteral("从空白的表单开始");
-        return Prompts::ask(this, QStringLiteral("恢复草稿"),
-                            QStringLiteral(
-                                "上次没有提交就结束了，尚未提交的内容保存在草稿里：\n%1\n\n恢复草稿，还是放弃它、%2？")
-                                .arg(QDir::toNativeSeparators(draft), start),
-                            choices)
+        const bool submitted = QFileInfo::exists(DATA_FILE);
+        const QString start = submitted ? QStringLiteral("从上次提交的资料开始") : QStringLiteral("从空白的表单开始");
+        const QString startEn = submitted ? QStringLiteral("start from the form last submitted")
+                                          : QStringLiteral("start from a blank form");
+        return Prompts::ask(
+                   this, QStringLiteral("恢复草稿"),
+                   Prompts::bilingual(
+                       QStringLiteral(
+                           "上次没有提交就结束了，尚未提交的内容保存在草稿里：\n%1\n\n恢复草稿，还是放弃它、%2？")
+                           .arg(QDir::toNativeSeparators(draft), start),
+                       QStringLiteral("Last time the program ended without a submit; the work not submitted "
+                                      "is kept in the draft named above. Restore the draft, or discard it "
+                                      "and %1?")
+                           .arg(startEn)),
+                   choices)
                == 0;
     };
     // Boxes of the start-up wait for the window, so that the form they speak of is in view behind them.
@@ -94,10 +107,14 @@ void MainWindow::askThroughPrompts()
         const auto show = [this, kind, title, text] { Prompts::message(this, kind, title, text); };
         building ? QTimer::singleShot(0, this, show) : show();
     };
-    questions.draftSetAside = [tell](const QString &path) {
-        tell(Prompts::Kind::Warning, QStringLiteral("草稿未能读取"),
-             QStringLiteral("上次留下的草稿无法读取，已原样移到：\n%1\n\n表单不用它，照常开始。")
-                 .arg(QDir::toNativeSeparators(path)));
+    questions.draftSetAside = [this, tell](const QString &path) {
+        // The folder may refuse the move (read-only, a file system without renames that keep names).
+        const QString text
+            = path == work->draftFile()
+                  ? QStringLiteral("上次留下的草稿无法读取，也没能移到一旁，仍在：\n%1\n\n表单不用它，照常开始。"
+                                   "下一份草稿会替换它；如需保留，请先把它复制到别处。")
+                  : QStringLiteral("上次留下的草稿无法读取，已原样移到：\n%1\n\n表单不用它，照常开始。");
+        tell(Prompts::Kind::Warning, QStringLiteral("草稿未能读取"), text.arg(QDir::toNativeSeparators(path)));
     };
     questions.unshown = [this, tell](const QList<UnshownValue> &values, const QString &source) {
         const QString text = source == DATA_FILE
@@ -117,12 +134,15 @@ void MainWindow::askThroughPrompts()
         if (loss == WorkModel::Loss::Redo)
             return askBeforeLosing(QStringLiteral("导入"));
         const QList<Prompts::Choice> choices = {
-            {QStringLiteral("导入"), Prompts::Role::Accept},
-            {QStringLiteral("取消"), Prompts::Role::Reject},
+            {QStringLiteral("导入"), Prompts::Role::Accept, QStringLiteral("Import")},
+            {QStringLiteral("取消"), Prompts::Role::Reject, QStringLiteral("Cancel")},
         };
         return Prompts::ask(this, QStringLiteral("导入简历"),
-                            QStringLiteral("表单中有尚未提交的修改。导入会用上次提交的资料替换整张表单；"
-                                           "导入后可以用“撤销”找回现在的内容。"),
+                            Prompts::bilingual(QStringLiteral("表单中有尚未提交的修改。导入会用上次提交的资料替换整张"
+                                                              "表单；导入后可以用“撤销”找回现在的内容。"),
+                                               QStringLiteral("The form has changes not yet submitted. Import "
+                                                              "replaces the whole form with the one last submitted; "
+                                                              "Undo brings the present form back afterwards.")),
                             choices)
                == 0;
     };
@@ -191,29 +211,36 @@ bool MainWindow::askBeforeClosing()
 
 bool MainWindow::askBeforeLosing(const QString &action)
 {
+    const QString actionEn = action == QStringLiteral("关闭")   ? QStringLiteral("close")
+                             : action == QStringLiteral("导入") ? QStringLiteral("import")
+                                                                : QStringLiteral("clear");
     const QString goOn = QStringLiteral("不提交，") + action;
+    const QString capitalEn = actionEn.left(1).toUpper() + actionEn.mid(1);
+    const QString goOnEn = capitalEn + QStringLiteral(" without submitting");
+    const Prompts::Choice cancel{QStringLiteral("取消"), Prompts::Role::Reject, QStringLiteral("Cancel")};
     if (!work->hasUnsubmittedChanges() || action != QStringLiteral("关闭")) {
         // The work lies only in a step that undo or redo would bring back.
-        const QList<Prompts::Choice> choices = {
-            {goOn, Prompts::Role::Destructive},
-            {QStringLiteral("取消"), Prompts::Role::Reject},
-        };
-        if (Prompts::ask(this, QStringLiteral("尚未提交"),
-                         QStringLiteral("“撤销”或“重做”还能找回尚未提交的内容，%1后就找不回了。要%1吗？").arg(action),
-                         choices)
-            != 0)
+        const QList<Prompts::Choice> choices = {{goOn, Prompts::Role::Destructive, goOnEn}, cancel};
+        const QString text = Prompts::bilingual(
+            QStringLiteral("“撤销”或“重做”还能找回尚未提交的内容，%1后就找不回了。要%1吗？").arg(action),
+            QStringLiteral("Undo or Redo can still bring back work not submitted, but not once you %1. %2 now?")
+                .arg(actionEn, capitalEn));
+        if (Prompts::ask(this, QStringLiteral("尚未提交"), text, choices) != 0)
             return false;
         if (action == QStringLiteral("关闭"))
             work->discarded();
         return true;
     }
     const QList<Prompts::Choice> choices = {
-        {QStringLiteral("提交"), Prompts::Role::Accept},
-        {goOn, Prompts::Role::Destructive},
-        {QStringLiteral("取消"), Prompts::Role::Reject},
+        {QStringLiteral("提交"), Prompts::Role::Accept, QStringLiteral("Submit")},
+        {goOn, Prompts::Role::Destructive, goOnEn},
+        cancel,
     };
     const int choice = Prompts::ask(this, QStringLiteral("尚未提交"),
-                                    QStringLiteral("表单中有尚未提交的修改。关闭前要提交吗？"), choices);
+                                    Prompts::bilingual(QStringLiteral("表单中有尚未提交的修改。关闭前要提交吗？"),
+                                                       QStringLiteral("The form has changes not yet submitted. "
+                                                                      "Submit them before closing?")),
+                                    choices);
     if (choice == 1)
         work->discarded();
     return choice == 1 || (choice == 0 && submit());

@@ -1,14 +1,15 @@
 #include "storage/workmodel.h"
 
 #include "diskfile.h"
-
 #include "form/schema.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSet>
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -47,6 +48,41 @@ QSet<QString> foreignMembers(const FormRecord &record)
     return set;
 }
 
+// Where now differs from was, their common start and end left out.
+struct TextEdit
+{
+    int at, removed, inserted;
+};
+
+TextEdit editBetween(const QString &was, const QString &now)
+{
+    const QChar *a = was.constData();
+    const QChar *b = now.constData();
+    const int shorter = int(std::min(was.size(), now.size()));
+    const int start = int(std::mismatch(a, a + shorter, b).first - a);
+    const auto aEnd = std::make_reverse_iterator(a + was.size());
+    const auto bEnd = std::make_reverse_iterator(b + now.size());
+    const int end = int(std::mismatch(aEnd, aEnd + (shorter - start), bEnd).first - aEnd);
+    return {start, int(was.size()) - start - end, int(now.size()) - start - end};
+}
+
+WorkModel::Change changeBetween(const FormSnapshot &from, const FormSnapshot &to)
+{
+    WorkModel::Change change;
+    for (const FieldSpec &f : ALL_FIELDS) {
+        const QString was = from.text(f.key);
+        const QString now = to.text(f.key);
+        if (was == now)
+            continue;
+        if (change.keys.isEmpty()) {
+            const TextEdit edit = editBetween(was, now);
+            change.cursor = edit.at + edit.inserted;
+        }
+        change.keys << f.key;
+    }
+    return change;
+}
+
 } // namespace
 
 QString dataFileIn(const QString &folder)
@@ -67,8 +103,10 @@ QString openedAnywayDraftBeside(const QString &dataFile)
 void takeInOpenedAnywayDraft(const QString &dataFile)
 {
     const QString left = openedAnywayDraftBeside(dataFile);
-    if (pathKind(left) == PathKind::File && pathKind(draftBeside(dataFile)) == PathKind::Missing)
-        renameWithoutReplacing(left, draftBeside(dataFile));
+    QString reason;
+    bool taken = false;
+    if (pathKind(left) == PathKind::File)
+        renameWithoutReplacing(left, draftBeside(dataFile), &reason, &taken);
 }
 
 FormRecord recordOf(const FormSnapshot &values)
@@ -216,6 +254,11 @@ void WorkModel::cleared(const std::function<void()> &clear)
     unworked.append(shown.trimmed());
 }
 
+void WorkModel::amended(const QString &text, const std::function<void()> &change)
+{
+    replace(text, change);
+}
+
 void WorkModel::edited(const QString &key, int cursor)
 {
     if (applying || phase == Phase::Starting)
@@ -224,9 +267,15 @@ void WorkModel::edited(const QString &key, int cursor)
     const QString now = content(key);
     if (now == was)
         return;
-    const Kind kind = cursor >= 0 && now.size() < was.size() ? Kind::Deleting : Kind::Typing;
+    Kind kind = Kind::Typing;
+    bool ownStep = false;
+    if (cursor >= 0) {
+        const TextEdit edit = editBetween(was, now);
+        kind = edit.inserted > 1 ? Kind::Pasted : edit.inserted == 0 ? Kind::Deleting : Kind::Typing;
+        ownStep = kind == Kind::Pasted || (edit.removed > 0 && edit.inserted > 0);
+    }
     const FormSnapshot next = shown.with(key, now);
-    if (run && run->key == key && run->kind == kind && !run->since.hasExpired(typingPause)) {
+    if (!ownStep && run && run->key == key && run->kind == kind && !run->since.hasExpired(typingPause)) {
         steps[position - 1].after = next;
     } else {
         endRun();
@@ -317,7 +366,9 @@ void WorkModel::undo()
     if (position == 0)
         return;
     --position;
+    const Change change = changeBetween(shown, steps[position].before);
     restore(steps[position].before);
+    emit restored(change);
     emit historyChanged();
 }
 
@@ -326,8 +377,10 @@ void WorkModel::redo()
     endRun();
     if (position == steps.size())
         return;
+    const Change change = changeBetween(shown, steps[position].after);
     restore(steps[position].after);
     ++position;
+    emit restored(change);
     emit historyChanged();
 }
 
@@ -481,7 +534,7 @@ void WorkModel::changed()
 bool WorkModel::draftOnDisk() const
 {
     // A link, pipe or device at the draft's place is no draft: it is neither read nor moved.
-    return QFileInfo::exists(draft) && draftPathTrouble(draft).isEmpty();
+    return pathKind(draft) == PathKind::File;
 }
 
 void WorkModel::writeDraft(const QByteArray &bytes)
@@ -504,8 +557,13 @@ QString WorkModel::setDraftAside()
         const QString name = n == 1 ? QStringLiteral("hk_app_data.draft-%1.json").arg(stamp)
                                     : QStringLiteral("hk_app_data.draft-%1-%2.json").arg(stamp).arg(n);
         const QString aside = folder.filePath(name);
-        if (!QFileInfo::exists(aside) && QFile::rename(draft, aside))
+        // A name in use, a dangling link too, is never replaced: the next one is tried.
+        QString reason;
+        bool taken = false;
+        if (renameWithoutReplacing(draft, aside, &reason, &taken))
             return aside;
+        if (!taken)
+            break;
     }
     return {};
 }

@@ -53,35 +53,73 @@ FormRecord recordOf(const FormSnapshot &values);
 ///
 /// A run of typing ends when the field is left, after a pause of about a
 /// second, when typing turns into deleting or back, when the cursor is
-/// moved, and at any other step, undo or redo.
+/// moved, and at any other step, undo or redo. As in a text editor, typing
+/// over a selection starts a step of its own that the typing after it joins,
+/// and an edit that puts in more than one character at once (a paste, a drop,
+/// a phrase from an input method) is a step of its own, so that undo takes
+/// each back whole. A drop-down's or a date's changes in quick succession are
+/// one run.
 ///
-/// Event orders and the answers (tst_workmodel's eventOrders and
-/// draftAtStart, row for row; "draft" is what the draft holds once its wait
-/// has passed, and what the next start offers):
+/// Event orders and the answers: tst_workmodel's eventOrders, row for row,
+/// where the test's events stand spelled out. The form starts from a data
+/// file holding the name "Filed"; A and B are typed or written elsewhere.
+/// "close asks": closing must ask; "Import asks": "form" when Import would
+/// replace a form that holds work (undo brings it back), "redo" when it would
+/// drop a step that holds work for good and asks as closing does; "submit
+/// asks": the data file changed since this window read or wrote it; "draft
+/// holds": once its wait has passed; "next start": the draft a crash now
+/// would have the next start offer ("-": none).
 ///
-/// | events                                  | closing asks | Import asks | draft            |
-/// |-----------------------------------------|--------------|-------------|------------------|
-/// | nothing, or typing taken back in one run | no           | no          | none             |
-/// | typing                                  | yes          | form        | the typing       |
-/// | typing, typed back in another run       | yes          | no          | the typing       |
-/// | typing, undo (in the field or not)      | yes          | redo        | the typing       |
-/// | typing, undo, more typing               | yes          | form        | the new typing   |
-/// | typing, Clear                           | yes          | no          | the typing       |
-/// | typing, undo, Clear declined (it asks)  | yes          | redo        | the typing       |
-/// | typing, undo, Clear accepted            | no           | no          | none             |
-/// | typing, Import                          | yes          | no          | the typing       |
-/// | typing, undo, Import accepted (it asks) | no           | no          | none             |
-/// | typing, submit                          | no           | no          | none             |
-/// | typing, Clear, typing, submit           | no           | no          | none             |
-/// | typing, 不提交，关闭                      | no           | form        | none             |
-/// | typing, the session ends unasked        | no           | form        | the typing       |
+/// | eventOrders row                                | form    | close | Import | submit | file  | draft | next  |
+/// |                                                | shows   | asks  | asks   | asks   | holds | holds | start |
+/// |------------------------------------------------|---------|-------|--------|--------|-------|-------|-------|
+/// | nothing happened                               | Filed   | no    | -      | no     | Filed | -     | -     |
+/// | typing, before the draft's wait                | A       | yes   | form   | no     | Filed | -     | -     |
+/// | typing, after the draft's wait                 | A       | yes   | form   | no     | Filed | A     | A     |
+/// | typed and typed back: undo holds it            | Filed   | yes   | -      | no     | Filed | A     | A     |
+/// | a choice taken back: nothing to hold           | Filed   | no    | -      | no     | Filed | -     | -     |
+/// | submit removes the draft                       | A       | no    | -      | no     | A     | -     | -     |
+/// | submit ends the steps                          | A       | no    | -      | no     | A     | -     | -     |
+/// | submit ends the steps that hold work too       | B       | no    | -      | no     | B     | -     | -     |
+/// | typing back to the form loaded before a submit | Filed   | yes   | form   | no     | A     | -     | -     |
+/// | close without submitting removes it            | A       | no    | form   | no     | Filed | -     | -     |
+/// | closed with nothing to lose                    | Filed   | no    | -      | no     | Filed | -     | -     |
+/// | session ends without a question                | A       | no    | form   | no     | Filed | A     | A     |
+/// | typing after the session's end asks again      | AB      | yes   | form   | no     | Filed | A     | A     |
+/// | clear after typing: undo holds it              | ""      | yes   | -      | no     | Filed | A     | A     |
+/// | clear of the loaded form                       | ""      | no    | -      | no     | Filed | -     | -     |
+/// | clear over work in redo, cancelled             | Filed   | yes   | redo   | no     | Filed | A     | A     |
+/// | clear over work in redo, accepted              | ""      | no    | -      | no     | Filed | -     | -     |
+/// | undo of the clear                              | A       | yes   | form   | no     | Filed | -     | -     |
+/// | typing undone: redo holds it                   | Filed   | yes   | redo   | no     | Filed | A     | A     |
+/// | undone without leaving the field               | Filed   | yes   | redo   | no     | Filed | A     | A     |
+/// | typing undone and redone                       | A       | yes   | form   | no     | Filed | -     | -     |
+/// | typing after undo drops the redo               | Filed   | yes   | form   | no     | Filed | Filed | Filed |
+/// | a run of typing undone at once                 | Filed   | yes   | redo   | no     | Filed | -     | -     |
+/// | a run of deleting undone at once               | Filed   | yes   | redo   | no     | Filed | -     | -     |
+/// | a pause ends the run                           | FiledCh | yes   | redo   | no     | Filed | -     | -     |
+/// | deleting after typing is a run of its own      | Filedx  | yes   | form   | no     | Filed | -     | -     |
+/// | typing after deleting is one of its own        | File    | yes   | redo   | no     | Filed | -     | -     |
+/// | typing over a selection undone at once         | FiledX  | yes   | redo   | no     | Filed | -     | -     |
+/// | a paste is a step of its own                   | FiledC  | yes   | redo   | no     | Filed | -     | -     |
+/// | typing after a paste is one of its own         | FiledAB | yes   | redo   | no     | Filed | -     | -     |
+/// | a step taken for the user ends the run         | FiledA  | yes   | redo   | no     | Filed | -     | -     |
+/// | a moved cursor ends the run                    | FiledA  | yes   | redo   | no     | Filed | -     | -     |
+/// | leaving ends the run                           | FiledA  | yes   | redo   | no     | Filed | -     | -     |
+/// | changed elsewhere                              | Filed   | no    | -      | yes    | B     | -     | -     |
+/// | changed elsewhere, import                      | B       | no    | -      | no     | B     | -     | -     |
+/// | changed elsewhere, import cancelled            | A       | yes   | form   | yes    | B     | -     | -     |
+/// | import over typing, undone                     | A       | yes   | form   | no     | B     | -     | -     |
+/// | import over typing: undo holds it              | B       | yes   | -      | no     | B     | A     | A     |
+/// | import over work in redo, cancelled            | Filed   | yes   | redo   | yes    | B     | A     | A     |
+/// | import over work in redo, accepted             | B       | no    | -      | no     | B     | -     | -     |
+/// | a draft the data file caught up with           | A       | yes   | form   | yes    | A     | A     | -     |
 ///
-/// "form": Import asks before replacing a form that holds work (undo brings
-/// it back); "redo": Import would drop a step that holds work for good and
-/// asks as closing does. At start a draft equal to the data file goes
-/// unasked; a declined one goes; an unreadable one (damaged, too large) is
-/// set aside under a dated name and named in a box; a restored one holding
-/// values the form cannot show is named in a box and kept aside as it was.
+/// At start (tst_workmodel's draftAtStart): a draft equal to the data file
+/// goes unasked; a declined one goes; an unreadable one (damaged, too large)
+/// is set aside under a dated name, never replacing a name in use, and named
+/// in a box; a restored one holding values the form cannot show is named in
+/// a box and kept aside as it was.
 class WorkModel : public QObject
 {
     Q_OBJECT
@@ -158,6 +196,9 @@ public:
     /// The Clear button: asks where work would be lost, then clear resets
     /// the editors as one step.
     void cleared(const std::function<void()> &clear);
+    /// A change the program makes in the editors for the user (a spelling
+    /// correction taken from a menu), as one step named text.
+    void amended(const QString &text, const std::function<void()> &change);
     /// A hand edit of the field key; cursor is the text cursor after it, or
     /// -1 for an editor without one. Costs one read of the field per edit.
     void edited(const QString &key, int cursor = -1);
@@ -185,6 +226,15 @@ public:
     /// Whether a submit may replace the data file without asking.
     DataFileWatch::Change dataFileChange() const { return file.changeSince(dataFile); }
 
+    /// What an undo or redo changed: the fields, in form order, and in the
+    /// first of them the text position where its change ends, where a text
+    /// editor puts the cursor after an undo.
+    struct Change
+    {
+        QStringList keys;
+        int cursor = -1;
+    };
+
     bool canUndo() const { return position > 0; }
     bool canRedo() const { return position < steps.size(); }
     /// The names of the steps undo and redo would take, such as "清空".
@@ -192,12 +242,18 @@ public:
     QString redoText() const { return canRedo() ? steps[position].text : QString(); }
     void undo();
     void redo();
+    /// A change the program makes at the user's word (a suggestion chosen,
+    /// say) as one step named text, apart from any typing around it.
+    void takeStep(const QString &text, const std::function<void()> &change) { replace(text, change); }
 
     /// Writes the draft now if any reachable form holds work, else removes it.
     void syncDraft();
     bool draftPending() const { return draftTimer.isActive(); }
 
 signals:
+    /// An undo or redo has just put change back in the editors; emitted before
+    /// historyChanged, so that the focus can leave a button that goes disabled.
+    void restored(const WorkModel::Change &change);
     /// canUndo, canRedo or their texts may have changed.
     void historyChanged();
     void draftWritten();
@@ -210,7 +266,8 @@ private:
         QString text;
         FormSnapshot before, after;
     };
-    enum class Kind { Typing, Deleting };
+    /// Pasted is an insertion of more than one character: nothing joins it.
+    enum class Kind { Typing, Deleting, Pasted };
     struct Run
     {
         QString key;

@@ -1,6 +1,6 @@
 #include "ui/fieldmarks.h"
 
-#include "form/hkidcheck.h"
+#include "form/hints.h"
 #include "form/schema.h"
 #include "ui/speech.h"
 
@@ -90,14 +90,21 @@ private:
 FieldMarks::FieldMarks(FieldReader valueOf, QObject *parent)
     : QObject(parent)
     , m_valueOf(std::move(valueOf))
-{}
+{
+    m_changeMark.setSingleShot(true);
+    m_changeMark.setInterval(CHANGE_MARK_MS);
+    connect(&m_changeMark, &QTimer::timeout, this, [this] {
+        if (m_changed)
+            setStyleProperty(m_changed, CHANGE_PROPERTY, "");
+    });
+}
 
 void FieldMarks::addField(const QString &key, QWidget *editor, QBoxLayout *cellLayout)
 {
     const auto schema
         = std::find_if(ALL_FIELDS.cbegin(), ALL_FIELDS.cend(), [&](const FieldSpec &f) { return f.key == key; });
     Q_ASSERT(schema != ALL_FIELDS.cend());
-    Field field{&*schema, editor, nullptr, editor->accessibleDescription(), {}, {}};
+    Field field{&*schema, editor, nullptr, editor->accessibleDescription(), {}, {}, {}};
     if (mayHint(*schema)) {
         // The line is there, empty, before any mark, so that a short message
         // coming or going never moves the fields while someone types. A longer
@@ -123,42 +130,77 @@ void FieldMarks::addField(const QString &key, QWidget *editor, QBoxLayout *cellL
     }
     // Choices always hold a valid value: nothing to watch.
     m_fields.append(field);
-    if (field.message) {
-        // A date starts as today's, which may already call for a hint.
-        Field &added = m_fields.last();
-        added.hint = hintOf(key, m_valueOf(key), m_today());
-        if (!added.hint.isEmpty())
-            show(added, false);
-    }
+    Field &added = m_fields.last();
+    findHint(added);
+    if (!added.hint.isEmpty())
+        show(added, false);
+}
+
+void FieldMarks::findHint(Field &field)
+{
+    if (field.message)
+        field.hint = hintOf(field.schema->key, m_valueOf(field.schema->key), m_today(), field.changed || m_tried);
 }
 
 void FieldMarks::setToday(std::function<QDate()> today)
 {
     m_today = std::move(today);
-    for (Field &field : m_fields) {
-        if (field.message)
-            field.hint = hintOf(field.schema->key, m_valueOf(field.schema->key), m_today());
-    }
+    for (Field &field : m_fields)
+        findHint(field);
     refresh();
 }
 
 void FieldMarks::showProblems(const QList<FieldProblem> &problems)
 {
-    m_refused = true;
+    m_refused = m_refused || !problems.isEmpty();
+    m_tried = true;
     for (Field &field : m_fields) {
         const auto it = std::find_if(problems.cbegin(), problems.cend(),
                                      [&](const FieldProblem &p) { return p.key == field.schema->key; });
         field.problem = it == problems.cend() ? QString() : it->message;
+        field.refusal.clear();
+        findHint(field);
     }
     refresh();
+}
+
+void FieldMarks::markChanged(QWidget *editor)
+{
+    if (m_changed && m_changed != editor)
+        setStyleProperty(m_changed, CHANGE_PROPERTY, "");
+    m_changed = editor;
+    setStyleProperty(editor, CHANGE_PROPERTY, "changed");
+    m_changeMark.start();
 }
 
 void FieldMarks::clearAll()
 {
     m_refused = false;
-    for (Field &field : m_fields)
+    for (Field &field : m_fields) {
         field.problem.clear();
+        field.refusal.clear();
+    }
     refresh();
+}
+
+void FieldMarks::startAfresh()
+{
+    m_tried = false;
+    for (Field &field : m_fields) {
+        field.changed = false;
+        findHint(field);
+    }
+    clearAll();
+}
+
+void FieldMarks::refuseTyped(const QString &key, const QString &refusal)
+{
+    for (Field &field : m_fields) {
+        if (field.schema->key == key && field.message && field.refusal != refusal) {
+            field.refusal = refusal;
+            refresh(&field);
+        }
+    }
 }
 
 bool FieldMarks::eventFilter(QObject *watched, QEvent *event)
@@ -192,15 +234,17 @@ void FieldMarks::edited(Field &field)
 {
     if (!field.message)
         return;
+    field.changed = true;
     const QString value = m_valueOf(field.schema->key);
-    const QString hint = hintOf(field.schema->key, value, m_today());
+    const QString hint = hintOf(field.schema->key, value, m_today(), true);
     // Once a mark has gone, a new one waits until the field is left again:
     // no red for a value that is only half typed.
     const QString problem = field.problem.isEmpty() ? QString() : problemOf(*field.schema, value);
-    if (hint == field.hint && problem == field.problem)
+    if (hint == field.hint && problem == field.problem && field.refusal.isEmpty())
         return;
     field.hint = hint;
     field.problem = problem;
+    field.refusal.clear();
     // Told only for typing: Clear, Import and undo change fields the cursor is not in.
     refresh(field.editor->hasFocus() ? &field : nullptr);
 }
@@ -209,7 +253,7 @@ void FieldMarks::refresh(const Field *spoken)
 {
     bool first = true;
     for (Field &field : m_fields) {
-        const bool marked = !field.problem.isEmpty();
+        const bool marked = !field.problem.isEmpty() || !field.refusal.isEmpty();
         setStyleProperty(field.editor, MARK_PROPERTY, !marked ? "" : first ? "first" : "error");
         first = first && !marked;
         const QString before = field.message ? field.message->text() : QString();
@@ -224,9 +268,10 @@ void FieldMarks::show(Field &field, bool marked)
     if (!field.message)
         return;
     // A full-width hint explains the refusal itself, so it stays beside the message.
+    const QString problem = field.refusal.isEmpty() ? field.problem : field.refusal;
     const QString text = !marked                ? field.hint
-                         : field.hint.isEmpty() ? field.problem
-                                                : field.problem + QStringLiteral(" · ") + field.hint;
+                         : field.hint.isEmpty() ? problem
+                                                : problem + QStringLiteral(" · ") + field.hint;
     if (field.message->text() != text)
         static_cast<MessageLine *>(field.message)->setMessage(text);
     setStyleProperty(field.message, "tone", marked ? "error" : text.isEmpty() ? "" : "hint");

@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QTimer>
 
 class QBoxLayout;
 class QLabel;
@@ -14,9 +16,10 @@ class QLabel;
 /// After a refused submit or export every failing field is marked; leaving a
 /// field whose non-empty value fails marks it too. A marked field is checked
 /// again on every edit and its mark goes as soon as the value passes. Hints
-/// (hintOf, as of the day today gives) share the message line, in amber,
-/// from the start; on a marked field a hint follows the message. Messages and
-/// hints wrap inside their column.
+/// (hintOf, as of the day today gives) share the message line, in amber;
+/// those on what a value is likely to be wait until the field has changed or
+/// a submit or export was tried. On a marked field a hint follows the message.
+/// Messages and hints wrap inside their column.
 class FieldMarks : public QObject
 {
     Q_OBJECT
@@ -26,6 +29,10 @@ public:
     static constexpr char MARK_PROPERTY[] = "mark";
     /// The message line's object name; its property "tone" is "", "error" or "hint".
     static constexpr char MESSAGE_NAME[] = "fieldMessage";
+    /// The editor property that marks a field just changed by undo or redo: "" or "changed".
+    static constexpr char CHANGE_PROPERTY[] = "step";
+    /// How long that mark stays.
+    static constexpr int CHANGE_MARK_MS = 1500;
 
     explicit FieldMarks(FieldReader valueOf, QObject *parent = nullptr);
 
@@ -34,11 +41,23 @@ public:
     /// its editor. The field's value must be readable already.
     void addField(const QString &key, QWidget *editor, QBoxLayout *cellLayout);
 
-    /// Marks exactly the fields of problems, after a refused submit or export.
+    /// Marks exactly the fields of problems, after a submit or export was
+    /// tried (problems is empty when it went ahead).
     void showProblems(const QList<FieldProblem> &problems);
 
     /// Removes every mark, as for a form nobody has yet tried to submit.
     void clearAll();
+
+    /// As clearAll, and the form counts as one nobody has changed yet.
+    void startAfresh();
+
+    /// Marks the field key with refusal, a text typed into it that it could
+    /// not take, until the field changes; an empty refusal removes the mark.
+    void refuseTyped(const QString &key, const QString &refusal);
+
+    /// Marks editor for a moment as the field an undo or redo just changed;
+    /// the mark of the field changed before goes.
+    void markChanged(QWidget *editor);
 
     /// Where the hints learn today's date (QDate::currentDate unless set);
     /// every hint is looked at again.
@@ -59,11 +78,14 @@ private:
         QLabel *message; // null for a field that can never fail
         QString baseDescription;
         QString problem; // non-empty while marked
+        QString refusal; // what was typed and not taken, until the next change
         QString hint;
+        bool changed = false; // since the form was new or cleared
     };
 
     Field *fieldOf(const QObject *editor);
     void edited(Field &field);
+    void findHint(Field &field);
     /// spoken: the field whose new message is told through appeared().
     void refresh(const Field *spoken = nullptr);
     void show(Field &field, bool marked);
@@ -74,4 +96,8 @@ private:
     // After a refused submit or export, an empty required field is marked too
     // when it is left.
     bool m_refused = false;
+    // A submit or export was tried: every hint is due.
+    bool m_tried = false;
+    QPointer<QWidget> m_changed;
+    QTimer m_changeMark;
 };

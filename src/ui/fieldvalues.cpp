@@ -111,5 +111,5 @@ void MainWindow::clearEditors()
             date->setDate(QDate::currentDate());
         }
     }
-    marks->clearAll();
+    marks->startAfresh();
 }

@@ -28,9 +28,10 @@ bool isHeldPress(const QEvent *event)
 class CalendarKeys : public QObject
 {
 public:
-    explicit CalendarKeys(QDateTimeEdit *edit)
+    CalendarKeys(QDateTimeEdit *edit, std::function<QDate(const QDate &)> page)
         : QObject(edit)
         , m_edit(edit)
+        , m_page(std::move(page))
     {
         edit->installEventFilter(this);
     }
@@ -46,6 +47,10 @@ protected:
         // However the pop-up was opened, this is the date Escape puts back.
         if (watched == m_popup && event->type() == QEvent::Show) {
             m_before = m_edit->date();
+            // The editor has just put its own date's month in view; only the page moves, not the date.
+            const QDate page = m_page ? m_page(m_before) : m_before;
+            if (page.isValid() && page != m_before)
+                m_edit->calendarWidget()->setCurrentPage(page.year(), page.month());
             return false;
         }
         if (event->type() != QEvent::KeyPress)
@@ -102,6 +107,7 @@ private:
     }
 
     QDateTimeEdit *m_edit;
+    std::function<QDate(const QDate &)> m_page;
     QWidget *m_popup = nullptr;
     QDate m_before;
 };
@@ -145,14 +151,53 @@ protected:
 
 } // namespace
 
-void openCalendarFromKeys(QDateTimeEdit *edit)
+void openCalendarFromKeys(QDateTimeEdit *edit, std::function<QDate(const QDate &shown)> page)
 {
-    new CalendarKeys(edit);
+    new CalendarKeys(edit, std::move(page));
 }
+
+namespace {
+
+class HeldKeyGuard : public QObject
+{
+public:
+    static constexpr char NAME[] = "heldKeyGuard";
+
+    explicit HeldKeyGuard(QWidget *widget)
+        : QObject(widget)
+    {
+        // Found by name: without Q_OBJECT, findChild would take any child for one.
+        setObjectName(QLatin1String(NAME));
+        widget->installEventFilter(this);
+    }
+
+    bool armed = true;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (!armed || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
+            return false;
+        if (static_cast<QKeyEvent *>(event)->isAutoRepeat())
+            return true;
+        armed = false;
+        return false;
+    }
+};
+
+} // namespace
 
 void pressOnEnter(QAbstractButton *button)
 {
     new EnterPresses(button);
+}
+
+void ignoreHeldKeyIn(QWidget *widget)
+{
+    if (QObject *guard = widget->findChild<QObject *>(QLatin1String(HeldKeyGuard::NAME), Qt::FindDirectChildrenOnly))
+        static_cast<HeldKeyGuard *>(guard)->armed = true;
+    else
+        new HeldKeyGuard(widget);
 }
 
 void ignoreHeldKeys(QWidget *box)
@@ -161,4 +206,18 @@ void ignoreHeldKeys(QWidget *box)
     box->installEventFilter(filter);
     for (QWidget *child : box->findChildren<QWidget *>())
         child->installEventFilter(filter);
+}
+
+void setEnabledKeepingFocus(QWidget *button, bool enabled)
+{
+    if (!enabled && button->hasFocus()) {
+        for (QWidget *w = button->previousInFocusChain(); w && w != button; w = w->previousInFocusChain()) {
+            if (w->window() == button->window() && w->isEnabled() && w->isVisible()
+                && (w->focusPolicy() & Qt::TabFocus)) {
+                w->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
+    }
+    button->setEnabled(enabled);
 }

@@ -1,11 +1,19 @@
 #include "ui/mainwindow.h"
 
+#include "form/plausibility.h"
+#include "form/typeddate.h"
+#include "spell/dictionaries.h"
+#include "spell/personalwords.h"
+#include "spell/spellcheck.h"
 #include "storage/workmodel.h"
 #include "ui/fieldmarks.h"
 #include "ui/keys.h"
+#include "ui/oneline.h"
 #include "ui/speech.h"
+#include "ui/spelling.h"
 #include "ui/theme.h"
 #include "ui/typeahead.h"
+#include "ui/typeddates.h"
 #include "ui/undoshortcut.h"
 #include "ui/wheelguard.h"
 
@@ -13,6 +21,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -24,6 +33,16 @@
 #include <QShortcut>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// The margin kept around a field scrolled into view: its neighbours' edges,
+// or the title of its group above the first row.
+constexpr int FIELD_SURROUNDINGS = 50;
+
+} // namespace
 
 MainWindow::MainWindow(const QString &appDir, const QString &draftFile, QWidget *parent)
     : QMainWindow(parent)
@@ -43,6 +62,8 @@ MainWindow::MainWindow(const QString &appDir, const QString &draftFile, QWidget 
         DATA_FILE, draftFile.isEmpty() ? draftBeside(DATA_FILE) : draftFile,
         [this](const QString &key) { return exactContent(key); },
         [this](const QString &key, const QString &text) { _set(key, text); }, this);
+    connect(work, &WorkModel::restored, this,
+            [this](const WorkModel::Change &change) { showChange(change.keys, change.cursor); });
     _build_ui();
     askThroughPrompts();
     watchStorage();
@@ -61,6 +82,7 @@ MainWindow::~MainWindow()
     // QWidget's destructor hides the window, which moves the focus: the model
     // must not read editors whose table is already gone.
     delete work;
+    delete spelling;
 }
 
 void MainWindow::_build_ui()
@@ -183,7 +205,7 @@ void MainWindow::_build_ui()
     connect(redo, &QPushButton::clicked, work, redoStep);
     const auto showSteps = [this, undo, redo, undoKeys] {
         const auto show = [](QPushButton *button, const QString &step, const QString &text, QShortcut *keys) {
-            button->setEnabled(!step.isEmpty());
+            setEnabledKeepingFocus(button, !step.isEmpty());
             button->setToolTip(step.isEmpty()
                                    ? QString()
                                    : text + step + QLatin1Char(' ') + keys->key().toString(QKeySequence::NativeText));
@@ -193,6 +215,16 @@ void MainWindow::_build_ui()
     };
     connect(work, &WorkModel::historyChanged, this, showSteps);
     showSteps();
+
+    QList<QWidget *> prose;
+    for (const FieldSpec &f : ALL_FIELDS)
+        if (holdsEnglishProse(f))
+            prose << widgets.value(f.key);
+    spelling = new Spelling(
+        this, new SpellCheck(dictionaryFolder(QCoreApplication::applicationDirPath()), personalListPath(DATA_FILE)),
+        prose, qobject_cast<QLineEdit *>(widgets.value(QStringLiteral("name_en"))),
+        [this](const std::function<void()> &change) { work->amended(QStringLiteral("更正拼写"), change); },
+        [this](QWidget *editor) { scrollToField(editor); });
 
     QWidget *previous = nullptr;
     for (const FieldSpec &f : ALL_FIELDS) {
@@ -228,19 +260,23 @@ void MainWindow::_build_ui()
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    // Every way into a field shows it, Tab's wrap from the buttons and a
+    // click on a half-hidden field among them, which the scroll area alone
+    // leaves where they are. Coming back to the window or from a pop-up is
+    // no move, and leaves the view where the applicant scrolled it.
+    if (event->type() == QEvent::FocusIn) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            scrollToField(static_cast<QWidget *>(watched));
+    }
     // A date editor spends Tab on its year, month and day sections; here Tab
     // moves on to the next field like everywhere else, and the arrow keys
     // still move between the sections.
     if (event->type() == QEvent::KeyPress && qobject_cast<QDateEdit *>(watched)) {
         const auto *key = static_cast<QKeyEvent *>(event);
         const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-        if (plain && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
-            const bool moved = focusNextPrevChild(key->key() == Qt::Key_Tab);
-            // Moved from here rather than by the scroll area, the next field is not scrolled into view by itself.
-            if (QWidget *now = focusWidget())
-                scrollToField(now);
-            return moved;
-        }
+        if (plain && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab))
+            return focusNextPrevChild(key->key() == Qt::Key_Tab);
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -250,7 +286,26 @@ void MainWindow::scrollToField(QWidget *editor)
     // The whole cell, so that the field's labels come into view with it.
     auto *scroll = findChild<QScrollArea *>(QStringLiteral("formScroll"));
     if (scroll && scroll->widget()->isAncestorOf(editor))
-        scroll->ensureWidgetVisible(editor->parentWidget());
+        scroll->ensureWidgetVisible(editor->parentWidget(), FIELD_SURROUNDINGS, FIELD_SURROUNDINGS);
+}
+
+void MainWindow::showChange(const QStringList &keys, int cursor)
+{
+    QWidget *editor = widgets.value(keys.value(0));
+    if (!editor)
+        return;
+    editor->setFocus(Qt::OtherFocusReason);
+    ignoreHeldKeyIn(editor);
+    if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+        line->setCursorPosition(cursor);
+    } else if (auto *text = qobject_cast<QTextEdit *>(editor)) {
+        QTextCursor at = text->textCursor();
+        at.setPosition(std::clamp(cursor, 0, text->document()->characterCount() - 1));
+        text->setTextCursor(at);
+    }
+    // Already focused, the field may still have been scrolled away.
+    scrollToField(editor);
+    marks->markChanged(editor);
 }
 
 void MainWindow::watchEdits(QWidget *editor, const QString &key)
@@ -302,6 +357,7 @@ QWidget *MainWindow::_make_field(const QString &key, const QString &zh, const QS
         line->setPlaceholderText(QStringLiteral("请输入"));
         line->setMaxLength(std::numeric_limits<int>::max()); // the default 32767 cut longer values silently
         line->setFixedHeight(40);
+        holdOneLine(line);
         editor = line;
         break;
     }
@@ -335,14 +391,18 @@ QWidget *MainWindow::_make_field(const QString &key, const QString &zh, const QS
         date->setDate(QDate::currentDate());
         date->setFixedHeight(40);
         styleCalendarOnFirstPress(date);
-        openCalendarFromKeys(date);
+        openCalendarFromKeys(date,
+                             [key](const QDate &shown) { return calendarPage(key, shown, QDate::currentDate()); });
+        typeWholeDates(date, [this, key](const QString &refused) {
+            marks->refuseTyped(key, refused.isEmpty() ? QString() : typedDateRefusal(refused));
+        });
         speech->followDate(date);
-        date->installEventFilter(this);
         editor = date;
         break;
     }
     }
     editor->setObjectName(key);
+    editor->installEventFilter(this);
     editor->setAccessibleName(zh + QLatin1Char(' ') + en);
     if (req)
         editor->setAccessibleDescription(QStringLiteral("必填 Required"));

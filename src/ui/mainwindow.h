@@ -11,8 +11,8 @@
 
 class FieldMarks;
 class QLabel;
-class PdfDocument;
 class Speech;
+class Spelling;
 class WorkModel;
 
 class MainWindow : public QMainWindow
@@ -39,10 +39,6 @@ public:
     void _export_pdf();
     /// Shows a print preview of the pages the export would write, to print from.
     void _print();
-
-    /// Lays text out as wrapped lines on c from baseline y; returns the baseline below the last line.
-    static double _draw_wrapped(PdfDocument &c, const QString &text, double x, double y, double max_w,
-                                double size = 10);
 
     /// The one way the window ends, whether it is closed, the session ends
     /// (log-off, shutdown) or a signal ends the program: asks as closing does
@@ -72,13 +68,21 @@ private:
     /// Shows a warning titled title with the validation messages and focuses
     /// the first field they name; false when the form is valid.
     bool refuseInvalidForm(const QString &title);
+    /// Asks whether an unlikely date of birth is meant, unless this very date
+    /// was let stand before; action names what goes ahead in Chinese (提交)
+    /// and actionEn in English (submit). False, with the field in view, to go back to it.
+    bool dobMayStand(const QString &action, const QString &actionEn);
     /// Loads the PDF font, or shows why it cannot be used and returns false.
     bool pdfFontReady();
 
     /// Tells the work model of every change of editor's value.
     void watchEdits(QWidget *editor, const QString &key);
-    /// Scrolls the form so that the cell of editor is in view.
+    /// Scrolls the form so that the cell of editor is in view, with a little of what surrounds it.
     void scrollToField(QWidget *editor);
+    /// Shows where an undo or redo changed the form, as an editor shows its
+    /// own: the first field of keys in view, focused, with the text cursor at
+    /// cursor, and marked for a moment.
+    void showChange(const QStringList &keys, int cursor);
     /// _clear's work on the editors.
     void clearEditors();
     /// _save's work; true when the form was written.
@@ -107,10 +111,12 @@ private:
     FieldMarks *marks = nullptr;
     Speech *speech = nullptr;
     WorkModel *work = nullptr;
+    Spelling *spelling = nullptr;
     QLabel *storageNotice = nullptr;
     QString folderNotice;     // the folder could not be written at start
     QString draftNotice;      // the last draft could not be written
     QString unguardedNotice;  // the lock beside the data file cannot be made
     bool building = true;     // boxes asked for now wait until the window shows
     QString lastExportFolder; // where the export's dialog opens next; empty until a name is chosen
+    QString acceptedDob;      // the unlikely date of birth last let stand when asked
 };

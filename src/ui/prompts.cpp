@@ -1,11 +1,10 @@
 #include "ui/prompts.h"
 
 #include "ui/keys.h"
+#include "ui/savedialog.h"
 
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -47,6 +46,11 @@ QWidget *shownOrNone(QWidget *parent)
 }
 
 } // namespace
+
+QString bilingual(const QString &zh, const QString &en)
+{
+    return zh + QLatin1Char('\n') + en;
+}
 
 FocusReturn::FocusReturn(QWidget *parent)
     : m_window(parent ? parent->window() : nullptr)
@@ -104,6 +108,7 @@ int ask(QWidget *parent, const QString &title, const QString &text, const QList<
                                              : choice.role == Role::Destructive ? QMessageBox::DestructiveRole
                                                                                 : QMessageBox::RejectRole;
         buttons << box.addButton(choice.text, role);
+        buttons.last()->setAccessibleDescription(choice.en);
     }
     // With nothing to cancel, Escape and the close button take the default
     // rather than nothing: the box cannot be left open for ever.
@@ -123,17 +128,7 @@ QString saveFileName(QWidget *parent, const QString &caption, const QString &pro
     const FocusReturn focusReturn(parent);
     if (saveFileHook())
         return saveFileHook()(caption, proposed, filter);
-    QFileDialog dialog(parent, caption, proposed, filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    ignoreHeldKeys(&dialog);
-    // Given the filter's suffix, the dialog adds it to a bare name itself and
-    // asks about replacing the file that will really be written.
-    const QRegularExpressionMatch suffix = QRegularExpression(QStringLiteral("\\*\\.(\\w+)")).match(filter);
-    if (suffix.hasMatch())
-        dialog.setDefaultSuffix(suffix.captured(1));
-    if (dialog.exec() != QDialog::Accepted)
-        return QString();
-    return dialog.selectedFiles().value(0);
+    return askSaveFileName(parent, caption, proposed, filter);
 }
 
 void setMessageHook(MessageHook hook)

@@ -16,11 +16,18 @@ enum class Kind { Information, Warning, Critical };
 /// How a question's button behaves; the system orders the buttons by role.
 enum class Role { Accept, Destructive, Reject };
 
+/// A button: its Chinese name, shown, and its English, the button's accessible description.
 struct Choice
 {
     QString text;
     Role role;
+    QString en = {};
 };
+
+/// A box's text in both languages as the notices give theirs: the Chinese,
+/// then the English on a line of its own. Paths and names the Chinese shows
+/// are not repeated.
+QString bilingual(const QString &zh, const QString &en);
 
 void message(QWidget *parent, Kind kind, const QString &title, const QString &text);
 

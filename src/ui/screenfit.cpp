@@ -13,7 +13,23 @@ QRect fittedGeometry(const QRect &available, const QSize &wanted, const QMargins
     return QRect(room.topLeft() + spare, size);
 }
 
+QRect keptOnScreen(const QRect &available, const QRect &frame)
+{
+    const QSize size = frame.size().boundedTo(available.size());
+    const int x = qBound(available.left(), frame.left(), available.left() + available.width() - size.width());
+    const int y = qBound(available.top(), frame.top(), available.top() + available.height() - size.height());
+    return QRect(QPoint(x, y), size);
+}
+
 namespace {
+
+QMargins frameMargins(const QWidget *window)
+{
+    const QRect frame = window->frameGeometry();
+    const QRect inner = window->geometry();
+    return QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                    frame.bottom() - inner.bottom());
+}
 
 // move() places a window's frame, setGeometry() its inside; a window placed
 // by its inside before the frame exists would keep that place and have its
@@ -47,12 +63,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (watched == m_window && event->type() == QEvent::Move) {
-            const QRect frame = m_window->frameGeometry();
-            const QRect inner = m_window->geometry();
-            if (frame != inner) {
+            if (m_window->frameGeometry() != m_window->geometry()) {
                 m_window->removeEventFilter(this);
-                const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(),
-                                       frame.right() - inner.right(), frame.bottom() - inner.bottom());
+                const QMargins margins = frameMargins(m_window);
                 // Scaled, the frame's device pixels come rounded to whole
                 // device-independent ones; one more on each side keeps the
                 // rounded-off rest on the screen too.
@@ -75,4 +88,12 @@ void fitToScreen(QWidget *window, const QSize &wanted)
 {
     place(window, fittedGeometry(availableArea(window), wanted), {});
     new FrameFitter(window, wanted);
+}
+
+void keepOnScreen(QWidget *window)
+{
+    const QRect frame = window->frameGeometry();
+    const QRect kept = keptOnScreen(availableArea(window), frame);
+    if (kept != frame)
+        place(window, kept.marginsRemoved(frameMargins(window)), frameMargins(window));
 }

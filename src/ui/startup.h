@@ -7,7 +7,10 @@
 class QApplication;
 
 /// Settles what Qt reads only while the application object is made: high-DPI
-/// scaling, and on X11 no OpenGL. Call before the QApplication exists.
+/// scaling, and on X11 no OpenGL. Call before the QApplication exists. Until
+/// setUpApplication(), Qt's messages are held; where Qt finds no display, the
+/// program ends with status 1 and a sentence in Chinese and English saying
+/// how to go on, in place of Qt's abort and core dump.
 void prepareApplication();
 
 /// Leaves QT_XCB_GL_INTEGRATION to "none" unless the user set it, on systems

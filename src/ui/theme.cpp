@@ -1,12 +1,18 @@
 #include "ui/theme.h"
 
+#include "ui/screenfit.h"
+
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDateTimeEdit>
 #include <QDialog>
 #include <QEvent>
+#include <QIconEngine>
 #include <QLayout>
 #include <QListView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSizeGrip>
@@ -103,11 +109,15 @@ QCalendarWidget QAbstractItemView { background: #161b22; selection-background-co
 QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 0; }
 )";
 
-// Added after STYLE, which they must follow: a marked editor stays red while it has the focus.
+// Added after STYLE, which they must follow: a marked editor stays red while it has the focus;
+// the field an undo or redo just changed stands out for a moment whatever its mark.
 const char MARKS_STYLE[] = R"(
 QLineEdit[mark="error"], QTextEdit[mark="error"] { border: 1px solid #f85149; }
 QLineEdit[mark="first"], QTextEdit[mark="first"] {
     border: 2px solid #f85149; border-left-width: 6px; padding: 2px 7px 2px 3px;
+}
+QLineEdit[step="changed"], QTextEdit[step="changed"], QComboBox[step="changed"], QDateEdit[step="changed"] {
+    border: 2px solid #58a6ff; padding: 2px 7px; background: #1c2d44;
 }
 QLabel#fieldMessage { font-size: 11px; padding-top: 1px; }
 QLabel#fieldMessage[tone="error"] { color: #f85149; }
@@ -165,6 +175,110 @@ void sideBarShowsItsEntriesWhole(QDialog *dialog)
     splitter->setSizes(sizes);
 }
 
+// The standard boxes' icons, drawn at whatever size and scale they are asked
+// for: the styles' images are 32 or 48 pixels, blown up block by block on a
+// screen at 200 %. Colours of the theme: blue tells and asks, amber warns,
+// red reports a failure.
+class BoxIconEngine : public QIconEngine
+{
+public:
+    explicit BoxIconEngine(QStyle::StandardPixmap kind)
+        : m_kind(kind)
+    {}
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode, QIcon::State) override
+    {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->translate(rect.topLeft());
+        const double s = qMin(rect.width(), rect.height()) / 32.0;
+        painter->scale(s, s);
+        painter->setPen(Qt::NoPen);
+        QColor sign = Qt::white;
+        if (m_kind == QStyle::SP_MessageBoxWarning) {
+            painter->setBrush(QColor("#d29922"));
+            QPainterPath triangle;
+            triangle.moveTo(16, 2);
+            triangle.lineTo(31, 29);
+            triangle.lineTo(1, 29);
+            triangle.closeSubpath();
+            painter->drawPath(triangle);
+            sign = QColor(BG);
+        } else {
+            painter->setBrush(QColor(m_kind == QStyle::SP_MessageBoxCritical ? "#f85149" : ACCENT));
+            painter->drawEllipse(QRectF(1, 1, 30, 30));
+        }
+        painter->setBrush(sign);
+        switch (m_kind) {
+        case QStyle::SP_MessageBoxInformation:
+            painter->drawEllipse(QRectF(14, 6.5, 4, 4));
+            painter->drawRoundedRect(QRectF(14, 13, 4, 13), 1.5, 1.5);
+            break;
+        case QStyle::SP_MessageBoxWarning:
+            painter->drawRoundedRect(QRectF(14.25, 10, 3.5, 11), 1.5, 1.5);
+            painter->drawEllipse(QRectF(14.25, 23, 3.5, 3.5));
+            break;
+        case QStyle::SP_MessageBoxCritical:
+            painter->setPen(QPen(sign, 3.5, Qt::SolidLine, Qt::RoundCap));
+            painter->drawLine(QPointF(10.5, 10.5), QPointF(21.5, 21.5));
+            painter->drawLine(QPointF(21.5, 10.5), QPointF(10.5, 21.5));
+            break;
+        default: {
+            painter->setPen(QPen(sign, 3.5, Qt::SolidLine, Qt::RoundCap));
+            painter->setBrush(Qt::NoBrush);
+            QPainterPath hook;
+            hook.moveTo(11, 12.5);
+            hook.cubicTo(11, 6.5, 21, 6.5, 21, 12.5);
+            hook.cubicTo(21, 16.5, 16, 16, 16, 20);
+            painter->drawPath(hook);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(sign);
+            painter->drawEllipse(QRectF(14.25, 23, 3.5, 3.5));
+        }
+        }
+        painter->restore();
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        return pixmap;
+    }
+
+    QIconEngine *clone() const override { return new BoxIconEngine(m_kind); }
+
+private:
+    QStyle::StandardPixmap m_kind;
+};
+
+class ThemeStyle : public QProxyStyle
+{
+public:
+    // As the boxes showed the styles' 32-pixel images until now, and as on Windows.
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (metric == PM_MessageBoxIconSize)
+            return 32;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption *option, const QWidget *widget) const override
+    {
+        switch (icon) {
+        case SP_MessageBoxInformation:
+        case SP_MessageBoxWarning:
+        case SP_MessageBoxCritical:
+        case SP_MessageBoxQuestion:
+            return QIcon(new BoxIconEngine(icon));
+        default:
+            return QProxyStyle::standardIcon(icon, option, widget);
+        }
+    }
+};
+
 class DialogLooks : public QObject
 {
     Q_OBJECT
@@ -181,6 +295,11 @@ protected:
                 sizeGripBelowTheButtons(dialog);
                 sideBarShowsItsEntriesWhole(dialog);
             }
+        } else if (event->type() == QEvent::Resize) {
+            // A dialog that grows stays where it stood and runs off a small or scaled screen.
+            auto *dialog = qobject_cast<QDialog *>(watched);
+            if (dialog && dialog->isVisible() && dialog->isWindow())
+                keepOnScreen(dialog);
         }
         return false;
     }
@@ -208,6 +327,10 @@ void applyTheme(QApplication &app)
     // The style sheet darkens every background but leaves text colours to the
     // palette, whose light-theme black would vanish in message boxes,
     // tooltips and the calendar.
+    const bool first = !app.findChild<DialogLooks *>(QString(), Qt::FindDirectChildrenOnly);
+    // Before the palette: a style set later brings its own.
+    if (first)
+        app.setStyle(new ThemeStyle);
     QPalette palette = app.palette();
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ToolTipText})
         palette.setColor(role, QColor(TEXT));
@@ -225,7 +348,7 @@ void applyTheme(QApplication &app)
     Q_INIT_RESOURCE(theme);
     app.setStyleSheet(QString::fromUtf8(STYLE) + QString::fromUtf8(CONTROLS_STYLE) + QString::fromUtf8(PARTS_STYLE)
                       + QString::fromUtf8(MARKS_STYLE));
-    if (!app.findChild<DialogLooks *>(QString(), Qt::FindDirectChildrenOnly))
+    if (first)
         app.installEventFilter(new DialogLooks(&app));
 }
 

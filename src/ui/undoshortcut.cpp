@@ -35,9 +35,11 @@ bool isEntry(const QAction *action, const char *name, const char *text)
 class HistoryFilter : public QObject
 {
 public:
-    HistoryFilter(QObject *parent, WindowHistory history)
+    HistoryFilter(QObject *parent, WindowHistory history, const UndoShortcuts &keys)
         : QObject(parent)
         , history(std::move(history))
+        , undoKey(keys.undo->key())
+        , redoKey(keys.redo.first()->key())
     {}
 
 protected:
@@ -70,17 +72,27 @@ private:
             disconnect(action, &QAction::triggered, nullptr, nullptr);
             connect(action, &QAction::triggered, this, undo ? history.undo : history.redo);
             action->setEnabled(undo ? history.canUndo() : history.canRedo());
+            // Qt leaves out a key that a shortcut of the window holds, and these are the window's.
+            const QString name = action->text().section(QLatin1Char('\t'), 0, 0);
+            action->setText(name + QLatin1Char('\t') + (undo ? undoKey : redoKey).toString(QKeySequence::NativeText));
         }
     }
 
     WindowHistory history;
+    QKeySequence undoKey, redoKey;
 };
 
 } // namespace
 
 UndoShortcuts useWindowHistory(QWidget *window, const QList<QWidget *> &editors, const WindowHistory &history)
 {
-    auto *filter = new HistoryFilter(window, history);
+    UndoShortcuts shortcuts{new QShortcut(QKeySequence::Undo, window), {}};
+    QObject::connect(shortcuts.undo, &QShortcut::activated, window, history.undo);
+    for (const QKeySequence &redo : REDO_KEYS) {
+        shortcuts.redo << new QShortcut(redo, window);
+        QObject::connect(shortcuts.redo.last(), &QShortcut::activated, window, history.redo);
+    }
+    auto *filter = new HistoryFilter(window, history, shortcuts);
     for (QWidget *editor : editors) {
         editor->installEventFilter(filter);
         // A date editor's menu is its inner line editor's.
@@ -92,12 +104,6 @@ UndoShortcuts useWindowHistory(QWidget *window, const QList<QWidget *> &editors,
             text->viewport()->installEventFilter(filter);
             text->setUndoRedoEnabled(false);
         }
-    }
-    UndoShortcuts shortcuts{new QShortcut(QKeySequence::Undo, window), {}};
-    QObject::connect(shortcuts.undo, &QShortcut::activated, window, history.undo);
-    for (const QKeySequence &redo : REDO_KEYS) {
-        shortcuts.redo << new QShortcut(redo, window);
-        QObject::connect(shortcuts.redo.last(), &QShortcut::activated, window, history.redo);
     }
     return shortcuts;
 }

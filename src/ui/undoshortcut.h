@@ -22,6 +22,6 @@ struct UndoShortcuts
 
 /// The system's undo keys, Ctrl+Shift+Z and Ctrl+Y in every editor, and the
 /// undo and redo entries of the editors' own right-click menus, all walk
-/// history; the editors' own undo is never reached. Returns the shortcuts,
-/// for the buttons' tool tips.
+/// history, and the menus show the keys; the editors' own undo is never
+/// reached. Returns the shortcuts, for the buttons' tool tips.
 UndoShortcuts useWindowHistory(QWidget *window, const QList<QWidget *> &editors, const WindowHistory &history);

@@ -1,7 +1,10 @@
+#include "form/hints.h"
 #include "form/hkidcheck.h"
 
 #include "form/fullwidth.h"
 #include "form/plausibility.h"
+#include "form/schema.h"
+#include "form/typeddate.h"
 
 #include <QtTest>
 
@@ -40,8 +43,9 @@ QString wideSeparators(const QString &typed, const QString &passing)
 } // namespace
 
 // Hints beside the shape checks, never a refusal: the identity card's check
-// digit, full-width forms, a phone number's separators, unlikely dates and years.
-class TestHkidCheck : public QObject
+// digit, full-width forms, a phone number's separators, unlikely dates and years;
+// and the dates typed whole.
+class TestHints : public QObject
 {
     Q_OBJECT
 
@@ -53,9 +57,15 @@ private slots:
     void fullWidthHint();
     void plausibility_data();
     void plausibility();
+    void dobQuestion_data();
+    void dobQuestion();
+    void calendarPage_data();
+    void calendarPage();
+    void typedDate_data();
+    void typedDate();
 };
 
-void TestHkidCheck::checkDigit_data()
+void TestHints::checkDigit_data()
 {
     QTest::addColumn<QString>("value");
     QTest::addColumn<bool>("differs");
@@ -90,25 +100,25 @@ void TestHkidCheck::checkDigit_data()
     QTest::newRow("empty") << "" << false;
 }
 
-void TestHkidCheck::checkDigit()
+void TestHints::checkDigit()
 {
     QFETCH(QString, value);
     QFETCH(bool, differs);
     QCOMPARE(hkidCheckDigitDiffers(value), differs);
 }
 
-void TestHkidCheck::hintOnlyForTheIdentityCard()
+void TestHints::hintOnlyForTheIdentityCard()
 {
-    QCOMPARE(hintOf(QStringLiteral("hkid"), QStringLiteral("A123456(4)"), TODAY),
+    QCOMPARE(hintOf(QStringLiteral("hkid"), QStringLiteral("A123456(4)"), TODAY, true),
              QString::fromUtf8(HKID_CHECK_DIGIT_HINT));
-    QCOMPARE(hintOf(QStringLiteral("hkid"), QStringLiteral("A123456(3)"), TODAY), QString());
-    QCOMPARE(hintOf(QStringLiteral("remarks"), QStringLiteral("A123456(4)"), TODAY), QString());
+    QCOMPARE(hintOf(QStringLiteral("hkid"), QStringLiteral("A123456(3)"), TODAY, true), QString());
+    QCOMPARE(hintOf(QStringLiteral("remarks"), QStringLiteral("A123456(4)"), TODAY, true), QString());
     // Two hints for one value, one a line.
-    QCOMPARE(hintOf(QStringLiteral("hkid"), u8("A１２３４５６(4)"), TODAY),
+    QCOMPARE(hintOf(QStringLiteral("hkid"), u8("A１２３４５６(4)"), TODAY, true),
              QString::fromUtf8(HKID_CHECK_DIGIT_HINT) + '\n' + holds(u8("１ ２ ３ ４ ５ ６ → 1 2 3 4 5 6")));
 }
 
-void TestHkidCheck::fullWidthHint_data()
+void TestHints::fullWidthHint_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
@@ -189,15 +199,15 @@ void TestHkidCheck::fullWidthHint_data()
     QTest::newRow("Chinese name with full-width brackets") << "name_cn" << u8("陈大文（小文）") << "";
 }
 
-void TestHkidCheck::fullWidthHint()
+void TestHints::fullWidthHint()
 {
     QFETCH(QString, key);
     QFETCH(QString, value);
     QFETCH(QString, hint);
-    QCOMPARE(hintOf(key, value, TODAY), hint);
+    QCOMPARE(hintOf(key, value, TODAY, true), hint);
 }
 
-void TestHkidCheck::plausibility_data()
+void TestHints::plausibility_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
@@ -274,16 +284,115 @@ void TestHkidCheck::plausibility_data()
                                                          << "1234-05-06" << TODAY << "";
 }
 
-void TestHkidCheck::plausibility()
+void TestHints::plausibility()
 {
     QFETCH(QString, key);
     QFETCH(QString, value);
     QFETCH(QDate, today);
     QFETCH(QString, hint);
     QCOMPARE(plausibilityHint(key, value, today), hint);
-    // Only a hint, in the same place as the others.
-    QCOMPARE(hintOf(key, value, today), hint);
+    // Only a hint, in the same place as the others, and only once the value is the applicant's.
+    QCOMPARE(hintOf(key, value, today, true), hint);
+    QCOMPARE(hintOf(key, value, today, false), QString());
 }
 
-QTEST_GUILESS_MAIN(TestHkidCheck)
-#include "tst_hkidcheck.moc"
+void TestHints::dobQuestion_data()
+{
+    QTest::addColumn<QString>("dob");
+    QTest::addColumn<QString>("accepted");
+    QTest::addColumn<bool>("asks");
+    QTest::addColumn<QString>("doubt");
+
+    QTest::newRow("today, a new form's") << "2026-12-21"
+                                         << "" << true << "The date of birth is today or later";
+    QTest::newRow("tomorrow") << "2026-12-22"
+                              << "" << true << "The date of birth is today or later";
+    QTest::newRow("under 15") << "2020-01-01"
+                              << "" << true << "By this date of birth you are under 15";
+    QTest::newRow("over 100") << "1900-01-01"
+                              << "" << true << "By this date of birth you are over 100";
+    QTest::newRow("an adult's") << "1985-12-25"
+                                << "" << false << "";
+    QTest::newRow("let stand before") << "2020-01-01"
+                                      << "2020-01-01" << false << "By this date of birth you are under 15";
+    QTest::newRow("another date let stand") << "2020-01-02"
+                                            << "2020-01-01" << true << "By this date of birth you are under 15";
+}
+
+void TestHints::dobQuestion()
+{
+    QFETCH(QString, dob);
+    QFETCH(QString, accepted);
+    QFETCH(bool, asks);
+    QFETCH(QString, doubt);
+    QCOMPARE(mustAskAboutDob(dob, accepted, TODAY), asks);
+    const Doubt found = dobDoubt(QDate::fromString(dob, DATE_FORMAT), TODAY);
+    QCOMPARE(found.en, doubt);
+    QCOMPARE(found.zh.isEmpty(), doubt.isEmpty());
+}
+
+void TestHints::calendarPage_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QDate>("shown");
+    QTest::addColumn<QDate>("page");
+
+    QTest::newRow("date of birth still today") << "dob" << TODAY << QDate(1996, 12, 21);
+    QTest::newRow("date of birth chosen") << "dob" << QDate(2020, 5, 1) << QDate(2020, 5, 1);
+    QTest::newRow("date available today") << "available" << TODAY << TODAY;
+}
+
+void TestHints::calendarPage()
+{
+    QFETCH(QString, key);
+    QFETCH(QDate, shown);
+    QFETCH(QDate, page);
+    QCOMPARE(::calendarPage(key, shown, TODAY), page);
+}
+
+void TestHints::typedDate_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<bool>("whole");
+
+    const QDate christmas(1985, 12, 25);
+    QTest::newRow("year first, hyphens") << "1985-12-25" << christmas << true;
+    QTest::newRow("year first, slashes") << "1985/12/25" << christmas << true;
+    QTest::newRow("day first") << "25/12/1985" << christmas << true;
+    QTest::newRow("one-digit month and day") << "1985-6-5" << QDate(1985, 6, 5) << false;
+    QTest::newRow("one-digit day and month, day first") << "5/6/1985" << QDate(1985, 6, 5) << true;
+    QTest::newRow("both parts 12 or less, day first as in Hong Kong") << "05/06/1985" << QDate(1985, 6, 5) << true;
+    QTest::newRow("full-width, as an input method types it") << u8("１９８５－１２－２５") << christmas << true;
+    QTest::newRow("spaces around") << " 1985-12-25 " << christmas << true;
+    QTest::newRow("29 February in a leap year") << "2000-02-29" << QDate(2000, 2, 29) << true;
+
+    QTest::newRow("month first, year last") << "12/25/1985" << QDate() << true;
+    QTest::newRow("two-digit year") << "25/12/85" << QDate() << false;
+    QTest::newRow("two-digit year first") << "85-12-25" << QDate() << false;
+    QTest::newRow("hyphens, day first") << "25-12-1985" << QDate() << true;
+    QTest::newRow("mixed separators") << "1985-12/25" << QDate() << true;
+    QTest::newRow("year and month only") << "1985-12" << QDate() << false;
+    QTest::newRow("no separators") << "19851225" << QDate() << false;
+    QTest::newRow("30 February") << "1985-02-30" << QDate() << true;
+    QTest::newRow("29 February in a common year") << "29/02/1985" << QDate() << true;
+    QTest::newRow("month 13") << "1985-13-01" << QDate() << true;
+    QTest::newRow("day 0") << "1985-12-00" << QDate() << true;
+    QTest::newRow("year 0") << "0000-12-25" << QDate() << true;
+    QTest::newRow("empty") << "" << QDate() << false;
+}
+
+void TestHints::typedDate()
+{
+    QFETCH(QString, typed);
+    QFETCH(QDate, date);
+    QFETCH(bool, whole);
+    QCOMPARE(readTypedDate(typed), date);
+    QCOMPARE(typedDateIsWhole(typed.trimmed()), whole);
+    // A date is whole at its last digit, not one before it.
+    if (whole && date.isValid())
+        QVERIFY(!typedDateIsWhole(typed.trimmed().chopped(1)));
+}
+
+QTEST_GUILESS_MAIN(TestHints)
+#include "tst_hints.moc"
