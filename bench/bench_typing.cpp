@@ -88,8 +88,9 @@ void Draft_WriteFilled(benchmark::State &state)
 {
     QTemporaryDir dir;
     QHash<QString, QString> form;
+    const QString dataFile = dataFileIn(dir.path());
     WorkModel work(
-        dir.filePath(QStringLiteral("hk_app_data.json")), [&](const QString &key) { return form.value(key); },
+        dataFile, draftBeside(dataFile), [&](const QString &key) { return form.value(key); },
         [&](const QString &key, const QString &text) { form[key] = text; });
     work.startUp();
     const FormRecord filled = filledForm();

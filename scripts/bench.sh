@@ -23,7 +23,8 @@ configure() {
 
 echo "== building"
 configure build-bench
-cmake --build build-bench -j "$jobs" --target hkform_bench bench_faultshim startup_form startup_bare startup_bare_qt
+cmake --build build-bench -j "$jobs" --target hkform_bench bench_faultshim startup_form startup_bare startup_bare_qt \
+    hkjobform
 font=$(sed -n 's/^HKFORM_PDF_FONT:[A-Z]*=//p' build-bench/CMakeCache.txt)
 [ -f "$font" ] || { echo "the export font $font is missing; the export benchmarks need it" >&2; exit 1; }
 # The same program with the export font at a path only FONT_PATH names (the
@@ -106,6 +107,25 @@ for _ in 1 2 3 4 5; do
                 -o "$out/memory.txt" "${entry#*=}" 2>/dev/null
         done
     done
+done
+
+echo "== a second start's hand-over to the window that owns the folder"
+# The whole second process, exec to exit, on each platform: it finds the
+# window's socket, is answered and ends.
+for platform in offscreen xcb; do
+    owner=$workdir/owner-$platform
+    mkdir -p "$owner/run" && chmod 700 "$owner/run"
+    cp build-bench/src/hkjobform "$owner/"
+    XDG_RUNTIME_DIR=$owner/run QT_QPA_PLATFORM=$platform DISPLAY=$display "$owner/hkjobform" &
+    holder=$!
+    # The lock first, then the window's first events; the warm-up runs cover the rest.
+    for _ in $(seq 100); do [ -e "$owner/hk_app_data.json.lock" ] && break; sleep 0.1; done
+    sleep 1
+    XDG_RUNTIME_DIR=$owner/run QT_QPA_PLATFORM=$platform DISPLAY=$display hyperfine -N --warmup 3 --runs 30 \
+        --export-json "$out/handover-$platform.json" -n "handover-$platform" "$owner/hkjobform" \
+        | tee -a "$out/hyperfine.txt"
+    kill "$holder"
+    wait "$holder" 2>/dev/null || true
 done
 
 # Registered lazily: start-up may look at the file, but must not open it.
@@ -205,6 +225,10 @@ memory("offscreen", "  export font only at FONT_PATH - no file at FONT_PATH", "f
 memory("xcb", "X11: peak resident memory, form - bare window, Qt's defaults", "form", "bare-qt",
        "form <= 50 MiB", lambda a, b: a <= 50)
 memory("xcb", "  form - bare window, program's start-up", "form", "bare")
+for platform in ("offscreen", "xcb"):
+    r = json.load(open(f"{out}/handover-{platform}.json"))["results"][0]
+    row(f"{platform}: a second start's hand-over, exec to exit ({len(r['times'])} runs)", "",
+        fmt_time(r["median"]), "", "< 150 ms", r["median"] < 0.150)
 
 header = ("figure", "ratio", "time", "floor", "target", "met")
 widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]

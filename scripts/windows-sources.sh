@@ -60,9 +60,17 @@ whole_package qttranslations qttranslations
 whole_package gcc gcc
 whole_package gcc-mingw-w64 gcc
 
-# The program's files as they stand, changes not yet committed included.
-commit=$(git -C "$here" stash create)
-git -C "$here" archive --prefix="hkjobform-$version/" -o "$top/hkjobform-$version.tar.gz" "${commit:-HEAD}"
+# The program's files as they stand, changes not yet committed included;
+# outside a git checkout (an unpacked source archive, say) the folder without
+# what the builds made.
+project=$top/hkjobform-$version.tar.gz
+if git -C "$here" rev-parse --git-dir >/dev/null 2>&1; then
+    commit=$(git -C "$here" stash create 2>/dev/null) || commit=
+    git -C "$here" archive --prefix="hkjobform-$version/" -o "$project" "${commit:-HEAD}"
+else
+    tar -czf "$project" -C "$(dirname "$here")" --exclude="$(basename "$here")/build*" \
+        --transform="s|^[^/]*|hkjobform-$version|" "$(basename "$here")"
+fi
 
 file_of() { basename "$(one "$top/$1")"; }
 cat >"$top/README.txt" <<TEXT

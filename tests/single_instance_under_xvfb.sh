@@ -5,23 +5,28 @@
 # mounted read-only, whose window opens without a lock; a start on
 # another folder opens a window of its own; after the holder is killed with
 # SIGKILL, also in a pid namespace of its own where the next start gets the
-# same process id, its lock is taken over; a lock held by a live program that
-# does not answer brings up a question, and the form opens when it is
-# answered; SIGTERM, SIGHUP (with the close question open) and SIGINT end the
-# program with the typing in the draft and the lock gone.
-#   tests/single_instance_under_xvfb.sh PROGRAM
+# same process id, its lock is taken over; a stopped holder brings up the
+# question, whose default quits; opened anyway, the window leaves the other's
+# lock alone, keeps its typing in a draft of its own, and once the first
+# window ends a later start hands over to it; the next start offers that
+# draft. SIGTERM, SIGHUP (with the close question open) and SIGINT end the
+# program with the typing in the draft, the lock gone and the signal's exit
+# status; so does a burst of a thousand SIGTERMs during a slow draft write,
+# and a second signal ends an end that hangs at once.
+#   tests/single_instance_under_xvfb.sh PROGRAM FAULTSHIM
 set -euo pipefail
 program=$1
+shim=$(realpath "$2")
 name=$(basename "$program")
 tmp=$(mktemp -d)
-# Killed windows leave their sockets in the user's socket folder, named after their folders.
-sockets() {
-    for folder in "$tmp"/*/; do
-        printf '/tmp/hkjobform-%s/hkjobform-%x-%x\n' "$(id -u)" "$(stat -c %d "$folder")" "$(stat -c %i "$folder")"
-    done
-}
-trap 'kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true; sockets | xargs rm -f; rm -rf "$tmp"' EXIT
+trap 'kill -CONT $(jobs -p) 2>/dev/null; kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$tmp"' EXIT
 export TMPDIR=$tmp
+# The sockets live in the user's runtime folder: here one of the test's own.
+mkdir -m 700 "$tmp/run"
+export XDG_RUNTIME_DIR=$tmp/run HOME=$tmp
+# No session bus: without an address libdbus goes looking for one, and what
+# it keeps is reported as a leak by a sanitizer build when a start ends at the question.
+export DBUS_SESSION_BUS_ADDRESS=disabled:
 
 Xvfb -displayfd 3 -screen 0 1440x960x24 -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
 for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
@@ -36,7 +41,7 @@ fail() {
     exit 1
 }
 
-for folder in a b c d e f elsewhere; do mkdir "$tmp/$folder" && cp "$program" "$tmp/$folder/"; done
+for folder in a b c d e f g elsewhere; do mkdir "$tmp/$folder" && cp "$program" "$tmp/$folder/"; done
 ln -s a "$tmp/alias"
 
 # Windows titled $1 with the pid of the process that owns each: "id pid" lines.
@@ -82,6 +87,12 @@ await_end() {
 start() {
     (cd "$tmp/elsewhere" && exec "$1") >>"$tmp/program.log" 2>&1 &
     echo $!
+}
+
+# As start, as a child of this shell, whose status can be waited for: its pid in $launched.
+launch() {
+    (cd "$tmp/elsewhere" && exec "$@") >>"$tmp/program.log" 2>&1 &
+    launched=$!
 }
 
 # A second start: it must end by itself, quickly and successfully, without a window.
@@ -165,18 +176,62 @@ else
     echo "SKIPPED: a start in a pid namespace (unshare --pid not allowed here)"
 fi
 
-# A lock held by a running program that this folder's socket does not reach:
-# the question, whose default opens the form.
-cp "$tmp/a/hk_app_data.json.lock" "$tmp/c/"
-asked=$(start "$tmp/c/$name")
+# A stopped holder: the question within a few seconds, whose default (Enter) quits.
+launch "$tmp/c/$name"
+held=$launched
+held_window=$(window_of "Wendrel App" "$held")
+kill -STOP "$held"
+began=$(date +%s%N)
+launch "$tmp/c/$name"
+asked=$launched
 question=$(window_of "文件夹可能正在使用" "$asked")
+waited=$((($(date +%s%N) - began) / 1000000))
+[ "$waited" -lt 8000 ] || fail "the question came after $waited ms"
 [ -z "$(windows "Wendrel App" | awk -v pid="$asked" '$2 == pid')" ] || fail "a window opened beside the question"
 [ -z "${SINGLE_INSTANCE_SHOT:-}" ] || import -window root "$SINGLE_INSTANCE_SHOT"
 wait_active "$question" "the question"
 xdotool key Return
-window_of "Wendrel App" "$asked" >/dev/null
-[ "$(head -1 "$tmp/c/hk_app_data.json.lock")" = "$asked" ] || fail "the lock was not taken over after the question"
-echo "a lock held by a program that does not answer: the question, then the window"
+await_end "$asked" "the question's default"
+[ "$status" -eq 0 ] || fail "the question's default ended with status $status"
+echo "a stopped holder: the question after $waited ms; Enter quits"
+
+# Opened anyway: the other window's lock stays its own, the typing goes into a draft of its own.
+launch "$tmp/c/$name"
+forced=$launched
+question=$(window_of "文件夹可能正在使用" "$forced")
+wait_active "$question" "the question again"
+xdotool key Tab space
+forced_window=$(window_of "Wendrel App" "$forced")
+wait_active "$forced_window" "the window opened anyway"
+[ "$(head -1 "$tmp/c/hk_app_data.json.lock")" = "$held" ] || fail "the window opened anyway took the lock"
+typed="typed opened anyway"
+xdotool type --delay 10 "$typed"
+for _ in $(seq 100); do grep -qF "\"$typed\"" "$tmp/c/hk_app_data.draft.opened-anyway.json" 2>/dev/null && break; sleep 0.1; done
+grep -qF "\"$typed\"" "$tmp/c/hk_app_data.draft.opened-anyway.json" || fail "no draft of its own for the window opened anyway"
+[ ! -e "$tmp/c/hk_app_data.draft.json" ] || fail "the window opened anyway wrote the other's draft"
+echo "opened anyway: the lock left to the other, the typing in hk_app_data.draft.opened-anyway.json"
+
+# The first window ends: the one opened anyway takes the folder, and a later start hands over to it.
+kill -CONT "$held"
+xdotool windowactivate "$held_window"
+wait_active "$held_window" "the first window again"
+kill -TERM "$held"
+await_end "$held" "the first window"
+for _ in $(seq 50); do [ "$(head -1 "$tmp/c/hk_app_data.json.lock" 2>/dev/null)" = "$forced" ] && break; sleep 0.1; done
+[ "$(head -1 "$tmp/c/hk_app_data.json.lock" 2>/dev/null)" = "$forced" ] || fail "the window opened anyway did not take the lock"
+second_start "$tmp/c/$name"
+wait_active "$forced_window" "after a third start, the window opened anyway"
+kill -TERM "$forced"
+await_end "$forced" "the window opened anyway"
+[ ! -e "$tmp/c/hk_app_data.json.lock" ] || fail "the lock stays after the window opened anyway ended"
+# Its draft is offered at the next start, as the folder's.
+launch "$tmp/c/$name"
+offered=$launched
+window_of "恢复草稿" "$offered" >/dev/null
+grep -qF "\"$typed\"" "$tmp/c/hk_app_data.draft.json" || fail "the draft of the window opened anyway is not the one offered"
+kill -TERM "$offered"
+await_end "$offered" "SIGTERM at the offered draft"
+echo "the first window ended: a third start handed over to the second; its draft offered at the next start"
 
 # Ended by a signal: as at a log-off that allows no question.
 for signal in TERM HUP INT; do
@@ -196,10 +251,10 @@ for signal in TERM HUP INT; do
     fi
     kill -$signal "$ended"
     await_end "$ended" "SIG$signal"
-    [ "$status" -eq 0 ] || fail "ended by SIG$signal with status $status"
+    [ "$status" -eq $((128 + $(kill -l $signal))) ] || fail "ended by SIG$signal with status $status"
     [ ! -e "$tmp/e/hk_app_data.json.lock" ] || fail "the lock stays after SIG$signal"
     grep -qF "\"$typed\"" "$tmp/e/hk_app_data.draft.json" 2>/dev/null || fail "the draft lacks the typing after SIG$signal"
-    echo "SIG$signal: status 0, the typing in the draft, the lock gone"
+    echo "SIG$signal: status $status, the typing in the draft, the lock gone"
 done
 # The next start offers that draft before its window is built; ended there, it leaves the draft as it was.
 (cd "$tmp/elsewhere" && exec "$tmp/e/$name") >>"$tmp/program.log" 2>&1 &
@@ -207,8 +262,47 @@ ended=$!
 window_of "恢复草稿" "$ended" >/dev/null
 kill -TERM "$ended"
 await_end "$ended" "SIGTERM at the draft question"
-[ "$status" -eq 0 ] || fail "ended by SIGTERM at the draft question with status $status"
+[ "$status" -eq 143 ] || fail "ended by SIGTERM at the draft question with status $status"
 grep -qF "\"$typed\"" "$tmp/e/hk_app_data.draft.json" 2>/dev/null || fail "the draft question ended by SIGTERM lost the draft"
 [ ! -e "$tmp/e/hk_app_data.json.lock" ] || fail "the lock stays after SIGTERM at the draft question"
-echo "SIGTERM at the draft question: status 0, the draft kept, the lock gone"
+echo "SIGTERM at the draft question: status 143, the draft kept, the lock gone"
+
+# With each sync of the folder's files slowed by the fault shim: $1 ms.
+slow_start() {
+    launch env LD_PRELOAD="$shim" HKFAULT=slow HKFAULT_DIR="$(cd "$tmp/g" && pwd -P)" HKFAULT_DELAY_MS="$1" \
+        ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0" "$tmp/g/$name"
+}
+# A thousand SIGTERMs while a slow draft write runs: one end, with the draft written.
+rm -f "$tmp/g/hk_app_data.draft.json"
+slow_start 400
+burst=$launched
+wait_active "$(window_of "Wendrel App" "$burst")" "the window for the burst"
+typed="typed before a burst"
+xdotool type --delay 10 "$typed"
+# The draft's write begins two seconds after the first key.
+sleep 2.2
+began=$(date +%s%N)
+for _ in $(seq 1000); do kill -TERM "$burst" 2>/dev/null || break; done
+await_end "$burst" "a burst of SIGTERMs"
+took=$((($(date +%s%N) - began) / 1000000))
+[ "$status" -eq 143 ] || fail "ended by a burst of SIGTERMs with status $status"
+grep -qF "\"$typed\"" "$tmp/g/hk_app_data.draft.json" || fail "the draft lacks the typing after a burst of SIGTERMs"
+[ "$took" -lt 5000 ] || fail "a burst of SIGTERMs took $took ms to end the program"
+echo "a burst of a thousand SIGTERMs during a slow write: ended after $took ms, status 143, the draft written"
+# An end that hangs (a sync that takes half a minute): a second signal ends it at once.
+rm "$tmp/g/hk_app_data.draft.json"
+slow_start 30000
+hanging=$launched
+wait_active "$(window_of "Wendrel App" "$hanging")" "the window whose end hangs"
+xdotool type --delay 10 "typed before a hanging end"
+kill -TERM "$hanging"
+sleep 1.5
+kill -0 "$hanging" 2>/dev/null || fail "the end did not hang: the fault shim had no effect"
+began=$(date +%s%N)
+kill -TERM "$hanging"
+await_end "$hanging" "a second SIGTERM"
+took=$((($(date +%s%N) - began) / 1000000))
+[ "$status" -eq 143 ] || fail "ended by a second SIGTERM with status $status"
+[ "$took" -lt 1000 ] || fail "a second SIGTERM took $took ms to end the program"
+echo "a second SIGTERM ended a hanging end after $took ms, status 143"
 echo "single instance: passed"

@@ -91,6 +91,7 @@ private slots:
 
 private:
     QList<QPushButton *> rowButtons() const;
+    void execDialog(const QString &which);
 
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<MainWindow> window;
@@ -120,6 +121,27 @@ void TestControls::init()
 void TestControls::cleanup()
 {
     window.reset();
+}
+
+// Shows the dialog named, as the program shows it, until the test closes it.
+void TestControls::execDialog(const QString &which)
+{
+    const auto restoreHooks = qScopeGuard([] {
+        Prompts::setMessageHook([](Prompts::Kind, const QString &, const QString &) {});
+        Prompts::setSaveFileHook([](const QString &, const QString &, const QString &) { return QString(); });
+    });
+    QPrinter printer;
+    if (which == QLatin1String("save")) {
+        Prompts::setSaveFileHook({});
+        Prompts::saveFileName(window.get(), "导出 PDF", dir->filePath("form.pdf"), "PDF (*.pdf)");
+    } else if (which == QLatin1String("print")) {
+        QPrintDialog(&printer, window.get()).exec();
+    } else if (which == QLatin1String("page setup")) {
+        QPageSetupDialog(&printer, window.get()).exec();
+    } else {
+        Prompts::setMessageHook({});
+        Prompts::message(window.get(), Prompts::Kind::Information, "完成", "PDF 已导出");
+    }
 }
 
 QList<QPushButton *> TestControls::rowButtons() const
@@ -840,22 +862,8 @@ void TestControls::dialogsInTheTheme()
         QVERIFY(QTest::qWaitForWindowExposed(shown));
         problems = dialogLookProblems(shown);
     });
-    const auto restoreHooks = qScopeGuard([] {
-        Prompts::setMessageHook([](Prompts::Kind, const QString &, const QString &) {});
-        Prompts::setSaveFileHook([](const QString &, const QString &, const QString &) { return QString(); });
-    });
     const ModalWatchdog watchdog;
-    if (dialog == "save") {
-        Prompts::setSaveFileHook({});
-        Prompts::saveFileName(window.get(), "导出 PDF", dir->filePath("form.pdf"), "PDF (*.pdf)");
-    } else if (dialog == "print") {
-        QPrinter printer;
-        QPrintDialog ask(&printer, window.get());
-        ask.exec();
-    } else {
-        Prompts::setMessageHook({});
-        Prompts::message(window.get(), Prompts::Kind::Information, "完成", "PDF 已导出");
-    }
+    execDialog(dialog);
     QVERIFY(watchdog.active());
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
 }
@@ -1034,18 +1042,8 @@ void TestControls::dialogsFitTheScreen()
                 outside << button->text();
         }
     });
-    const auto restoreHook = qScopeGuard(
-        [] { Prompts::setSaveFileHook([](const QString &, const QString &, const QString &) { return QString(); }); });
     const ModalWatchdog watchdog;
-    QPrinter printer;
-    if (dialog == "save") {
-        Prompts::setSaveFileHook({});
-        Prompts::saveFileName(window.get(), "导出 PDF", dir->filePath("form.pdf"), "PDF (*.pdf)");
-    } else if (dialog == "print") {
-        QPrintDialog(&printer, window.get()).exec();
-    } else {
-        QPageSetupDialog(&printer, window.get()).exec();
-    }
+    execDialog(dialog);
     QVERIFY(watchdog.active());
     const QString sizes = QStringLiteral("%1x%2 at %3,%4 on %5x%6")
                               .arg(frame.width())

@@ -67,8 +67,8 @@ private slots:
     void writeIsOwnerOnly();
     void writeFailures_data();
     void writeFailures();
-    void readOnlyFolder();
-    void writeOnlyFolder();
+    void folderPermissions_data();
+    void folderPermissions();
     void troubledDisk_data();
     void troubledDisk();
     void failingDisk_data();
@@ -719,48 +719,50 @@ void TestDataFile::writeFailures()
     QCOMPARE(contents(dir->filePath("data.json")), QByteArray("old"));
 }
 
+void TestDataFile::folderPermissions_data()
+{
+    QTest::addColumn<bool>("listable");
+    QTest::addColumn<bool>("writable");
+    QTest::newRow("read-only folder") << true << false;
+    // A drop box: new files may be made, but the folder cannot be listed.
+    QTest::newRow("a folder that may be written but not listed") << false << true;
+}
+
 // Root may write anywhere whatever the permission bits say; for root the
 // read-only file system of troubledDisk() stands in for a read-only folder.
-void TestDataFile::readOnlyFolder()
+void TestDataFile::folderPermissions()
 {
+    QFETCH(bool, listable);
+    QFETCH(bool, writable);
 #ifdef Q_OS_UNIX
     if (geteuid() == 0)
         QSKIP("root ignores permission bits; troubledDisk() covers a read-only file system instead");
     const QString path = dir->filePath("data.json");
     QVERIFY(writeFile(path, "old"));
-    QVERIFY(QFile::setPermissions(dir->path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    const auto writable = qScopeGuard([&] {
+    QFileDevice::Permissions bits = QFileDevice::ExeOwner;
+    if (listable)
+        bits |= QFileDevice::ReadOwner;
+    if (writable)
+        bits |= QFileDevice::WriteOwner;
+    QVERIFY(QFile::setPermissions(dir->path(), bits));
+    const auto restore = qScopeGuard([&] {
         QFile::setPermissions(dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     });
 
     QString error;
     WriteFailure failure = WriteFailure::Other;
-    QVERIFY(!writeDataFile(path, "{\n}", &error, &failure));
+    QCOMPARE(writeDataFile(path, "{\n}", &error, &failure), writable);
+    if (writable) {
+        QCOMPARE(contents(path), QByteArray("{\n}"));
+        return;
+    }
     QVERIFY2(describesFailureOf(error, path, systemReason(EACCES)), qPrintable(error));
     QCOMPARE(failure, WriteFailure::FolderNotWritable);
     QCOMPARE(contents(path), QByteArray("old"));
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList("data.json"));
 #else
-    QSKIP("permission bits are checked on Unix only");
-#endif
-}
-
-// A drop box: the folder may be written but not listed. Root ignores permission bits.
-void TestDataFile::writeOnlyFolder()
-{
-#ifdef Q_OS_UNIX
-    if (geteuid() == 0)
-        QSKIP("root ignores permission bits");
-    const QString path = dir->filePath("data.json");
-    QVERIFY(writeFile(path, "old"));
-    QVERIFY(QFile::setPermissions(dir->path(), QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-    const auto listable = qScopeGuard([&] {
-        QFile::setPermissions(dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    });
-    QString error;
-    QVERIFY2(writeDataFile(path, "{\n}", &error), qPrintable(error));
-    QCOMPARE(contents(path), QByteArray("{\n}"));
-#else
+    Q_UNUSED(listable);
+    Q_UNUSED(writable);
     QSKIP("permission bits are checked on Unix only");
 #endif
 }

@@ -489,6 +489,8 @@ void TestFieldMarks::marksMoveNoEditor()
                 ++wrapped;
         }
     };
+    // A date of birth given, so that only the marks and the hints of the fill come and go.
+    window->_set("dob", "1990-02-28");
     const QList<QRect> before = geometries();
     // A neighbour in the row of a message line keeps its editor level with the others.
     const auto level = [&](const char *a, const char *b) {

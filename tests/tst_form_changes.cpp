@@ -25,6 +25,15 @@
 
 #include <memory>
 
+namespace {
+
+bool hasChinese(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.script() == QChar::Script_Han; });
+}
+
+} // namespace
+
 // The applicant's answers change only by their own hand: the wheel, closing,
 // import, clear and undo, a data file changed elsewhere, refused submits and
 // the date range, all through the real widgets.
@@ -83,7 +92,8 @@ private:
     std::unique_ptr<MainWindow> window;
     QStringList shown;
     QList<Asked> asked;
-    QList<int> answers; // taken in turn; a question with none left fails the test
+    QStringList oneLanguage; // questions or buttons asked in Chinese alone
+    QList<int> answers;      // taken in turn; a question with none left fails the test
 };
 
 void TestFormChanges::init()
@@ -91,6 +101,7 @@ void TestFormChanges::init()
     dir = std::make_unique<QTemporaryDir>();
     shown.clear();
     asked.clear();
+    oneLanguage.clear();
     answers.clear();
     Prompts::setMessageHook([this](Prompts::Kind, const QString &title, const QString &) { shown << title; });
     Prompts::setAskHook([this](const QString &title, const QString &text, const QList<Prompts::Choice> &choices) {
@@ -99,7 +110,12 @@ void TestFormChanges::init()
         for (const Prompts::Choice &c : choices) {
             texts << c.text;
             roles << c.role;
+            if (c.en.isEmpty() || hasChinese(c.en))
+                oneLanguage << title + ": " + c.text;
         }
+        // The Chinese text, then the English on the last line, as the notices are.
+        if (!hasChinese(text.section('\n', 0, 0)) || hasChinese(text.section('\n', -1)))
+            oneLanguage << title + ": " + text;
         asked.append({title, text, texts, roles});
         if (answers.isEmpty()) {
             qWarning("unexpected question %s", qPrintable(title));
@@ -112,6 +128,7 @@ void TestFormChanges::init()
 
 void TestFormChanges::cleanup()
 {
+    QCOMPARE(oneLanguage, QStringList());
     window.reset();
     Prompts::setMessageHook({});
     Prompts::setAskHook({});

@@ -11,6 +11,7 @@
 #include <QBoxLayout>
 #include <QClipboard>
 #include <QDateEdit>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -705,6 +706,8 @@ void TestKeyboard::datesTypedWhole_data()
     QTest::newRow("over the whole date, day first") << "select all"
                                                     << "25/12/1985" << 0 << christmas;
     QTest::newRow("into the emptied field") << "empty" << christmas << 0 << christmas;
+    QTest::newRow("full-width, from an input method")
+        << "input method" << QString::fromUtf8("１９８５－１２－２５") << 0 << christmas;
     QTest::newRow("at the cursor, nothing selected") << "click"
                                                      << "25/12/1985" << 0 << christmas;
     QTest::newRow("after Tab, over the year") << "tab" << christmas << 0 << christmas;
@@ -754,7 +757,13 @@ void TestKeyboard::datesTypedWhole()
             QCOMPARE(line->text(), QString());
         }
     }
-    QTest::keyClicks(edit, typed);
+    if (start == QLatin1String("input method")) {
+        QInputMethodEvent commit;
+        commit.setCommitString(typed);
+        QApplication::sendEvent(edit, &commit);
+    } else {
+        QTest::keyClicks(edit, typed);
+    }
     if (lastKey)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(lastKey));
 

@@ -60,7 +60,7 @@ void TestWorkModel::start(bool restore)
     for (const FieldSpec &f : ALL_FIELDS)
         form[f.key] = QString();
     model = std::make_unique<WorkModel>(
-        dataFile, [this](const QString &key) { return form.value(key); },
+        dataFile, draftBeside(dataFile), [this](const QString &key) { return form.value(key); },
         [this](const QString &key, const QString &text) { form[key] = text; });
     model->setTypingPause(50);
     told.clear();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Tries the portable zip as a user would get it, in a fresh Wine prefix on the
 # real windows platform: unpack it, start the program from another folder,
+# type a misspelt word (the zip's Hunspell and dictionaries underline it),
 # fill in the required fields and submit (the data file lands beside the
 # program, with CR LF), export a PDF, restart (the form comes back: an Import
 # and a second export show the same values; a second start on the folder ends and brings
@@ -183,11 +184,31 @@ export_pdf() {
 
 start
 import -window root "$shots/started.png"
+# The zip's spell checker and its dictionaries, found and used: a misspelt
+# word typed in the first field (the position, free English text) gets the
+# red wave within 20 s of the start; it is then replaced by the value below.
+redness() {
+    import -window "$main" "$shots/$1.png"
+    convert "$shots/$1.png" -fx '(r - max(g, b)) > 0.235' -format '%[fx:round(mean * w * h)]' info:
+}
+before=$(redness spelling-before)
+xdotool type --delay 20 "Acounts Asistant "
+after=$before
+deadline=$((SECONDS + 20))
+while [ "$after" -le $((before + 20)) ] && [ $SECONDS -lt $deadline ]; do
+    sleep 0.5
+    after=$(redness spelling-after)
+done
+[ "$after" -gt $((before + 20)) ] ||
+    fail "no red wave under a misspelt word: the zip's Hunspell or its dictionaries unused ($before red pixels before, $after after)"
+echo "spelling: \"Acounts Asistant\" waved in red ($((after - before)) red pixels more) by the zip's Hunspell and dictionaries"
+key ctrl+a
 # Focus starts in the first field; Tab walks the fields in form order.
 # position, salary, available, name_cn, name_en, gender, dob, hkid,
-# nationality, marital, phone, email
+# nationality, marital, phone, email. The date of birth is typed whole, day
+# first, over the year that Tab selects.
 fill() {
-    local values=("Clerk" "" "" "Chan Tai Man" "CHAN Tai Man" "" "" "A123456(3)" "" "" "91234567" "chan@example.hk")
+    local values=("Clerk" "" "" "Chan Tai Man" "CHAN Tai Man" "" "25/12/1985" "A123456(3)" "" "" "91234567" "chan@example.hk")
     for value in "${values[@]}"; do
         [ -z "$value" ] || xdotool type --delay 20 "$value"
         key Tab
@@ -204,6 +225,7 @@ gone "已提交"
 data=$folder/hk_app_data.json
 [ -f "$data" ] || fail "no data file beside the program"
 grep -q '"hkid": "A123456(3)"' "$data" || fail "the data file lacks the identity card number"
+grep -q '"dob": "1985-12-25"' "$data" || fail "the data file lacks the date of birth typed"
 lines=$(wc -l <"$data")
 crlf=$(grep -c $'\r$' "$data" || true)
 [ "$lines" -gt 0 ] && [ "$crlf" -eq "$lines" ] || fail "not every line of the data file ends in CR LF ($crlf of $lines)"

@@ -1,6 +1,7 @@
 #include "storage/draftwriter.h"
 
 #include "diskfile.h"
+#include "platform.h"
 #include "storage/datafile.h"
 
 #include <QDir>
@@ -57,6 +58,8 @@ void DraftWriter::add(Job job)
 
 void DraftWriter::run()
 {
+    // A signal to end is the window's thread's to handle, not this one's.
+    holdEndSignalsInThisThread(true);
     QMutexLocker lock(&mutex);
     for (;;) {
         while (!stopping && jobs.isEmpty())

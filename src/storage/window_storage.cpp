@@ -192,7 +192,9 @@ void MainWindow::watchStorage()
 void MainWindow::showStorageNotice()
 {
     // The folder's notice says already that drafts cannot be saved.
-    const QString text = folderNotice.isEmpty() ? draftNotice : folderNotice;
+    QStringList notices = {folderNotice.isEmpty() ? draftNotice : folderNotice, unguardedNotice};
+    notices.removeAll(QString());
+    const QString text = notices.join(QStringLiteral("\n\n"));
     storageNotice->setText(text);
     storageNotice->setAccessibleName(text);
     storageNotice->setVisible(!text.isEmpty());
@@ -200,14 +202,10 @@ void MainWindow::showStorageNotice()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (!work->closeMustAsk() || askBeforeClosing()) {
-        work->closed();
-        // The last draft is on the disk before the program ends.
-        work->draftWriter().finish();
+    if (endSession([] { return true; }))
         event->accept();
-    } else {
+    else
         event->ignore();
-    }
 }
 
 bool MainWindow::askBeforeClosing()
@@ -270,15 +268,21 @@ void MainWindow::followSession()
 
 bool MainWindow::endSession(const std::function<bool()> &allowsInteraction)
 {
-    if (!work->closeMustAsk()) {
-        // A removal queued by a submit is done before a signal's end skips the writer's own finish.
-        work->draftWriter().finish();
-        return true;
+    if (work->closeMustAsk()) {
+        if (!allowsInteraction())
+            work->keptForNextStart();
+        else if (!askBeforeClosing())
+            return false;
     }
-    if (!allowsInteraction()) {
-        work->keptForNextStart();
-        work->draftWriter().finish();
-        return true;
-    }
-    return askBeforeClosing();
+    work->closed();
+    // The last draft, or a removal queued by a submit, is on the disk before the program ends.
+    work->draftWriter().finish();
+    emit ended();
+    return true;
+}
+
+void MainWindow::noteUnguardedFolder(const QString &text)
+{
+    unguardedNotice = text;
+    showStorageNotice();
 }

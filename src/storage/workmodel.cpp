@@ -19,11 +19,6 @@ constexpr int MAX_STEPS = 100;
 
 constexpr int DRAFT_DELAY_MS = 2000;
 
-QString draftBeside(const QString &dataFile)
-{
-    return QFileInfo(dataFile).dir().filePath(QStringLiteral("hk_app_data.draft.json"));
-}
-
 QString typingText(const QString &key)
 {
     for (const FieldSpec &f : ALL_FIELDS) {
@@ -90,6 +85,30 @@ WorkModel::Change changeBetween(const FormSnapshot &from, const FormSnapshot &to
 
 } // namespace
 
+QString dataFileIn(const QString &folder)
+{
+    return QDir(folder).filePath(QStringLiteral("hk_app_data.json"));
+}
+
+QString draftBeside(const QString &dataFile)
+{
+    return QFileInfo(dataFile).dir().filePath(QStringLiteral("hk_app_data.draft.json"));
+}
+
+QString openedAnywayDraftBeside(const QString &dataFile)
+{
+    return QFileInfo(dataFile).dir().filePath(QStringLiteral("hk_app_data.draft.opened-anyway.json"));
+}
+
+void takeInOpenedAnywayDraft(const QString &dataFile)
+{
+    const QString left = openedAnywayDraftBeside(dataFile);
+    QString reason;
+    bool taken = false;
+    if (pathKind(left) == PathKind::File)
+        renameWithoutReplacing(left, draftBeside(dataFile), &reason, &taken);
+}
+
 FormRecord recordOf(const FormSnapshot &values)
 {
     FormRecord record;
@@ -98,10 +117,11 @@ FormRecord recordOf(const FormSnapshot &values)
     return record;
 }
 
-WorkModel::WorkModel(const QString &dataFile, FormSnapshot::Reader content, FormSnapshot::Writer put, QObject *parent)
+WorkModel::WorkModel(const QString &dataFile, const QString &draftFile, FormSnapshot::Reader content,
+                     FormSnapshot::Writer put, QObject *parent)
     : QObject(parent)
     , dataFile(dataFile)
-    , draft(draftBeside(dataFile))
+    , draft(draftFile)
     , content(std::move(content))
     , put(std::move(put))
 {

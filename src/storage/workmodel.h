@@ -14,6 +14,19 @@
 #include <functional>
 #include <optional>
 
+/// The data file in the program's folder.
+QString dataFileIn(const QString &folder);
+/// The draft of the window that owns the folder, beside the data file.
+QString draftBeside(const QString &dataFile);
+/// The draft of a window opened anyway beside another: its own, so that
+/// neither window's work replaces the other's.
+QString openedAnywayDraftBeside(const QString &dataFile);
+/// At the start of the window that owns the folder: a draft left by a window
+/// opened anyway becomes the folder's draft, offered like any other, unless
+/// the folder has one already (that one is offered first; the other waits
+/// for a later start).
+void takeInOpenedAnywayDraft(const QString &dataFile);
+
 /// The record a submit or a draft writes: every field in form order.
 FormRecord recordOf(const FormSnapshot &values);
 
@@ -112,8 +125,9 @@ class WorkModel : public QObject
     Q_OBJECT
 
 public:
-    /// content reads one editor's exact content; put writes one back.
-    WorkModel(const QString &dataFile, FormSnapshot::Reader content, FormSnapshot::Writer put,
+    /// The model offers, writes and removes the draft at draftFile (see
+    /// draftBeside()); content reads one editor's exact content; put writes one back.
+    WorkModel(const QString &dataFile, const QString &draftFile, FormSnapshot::Reader content, FormSnapshot::Writer put,
               QObject *parent = nullptr);
 
     /// What Import would lose without asking.
@@ -147,7 +161,7 @@ public:
     };
     void setQuestions(Questions questions) { ask = std::move(questions); }
 
-    /// The draft beside the data file.
+    /// The draft this model was given.
     QString draftFile() const { return draft; }
     /// Writes and removes the draft away from the window's thread.
     DraftWriter &draftWriter() { return writer; }

@@ -44,10 +44,10 @@ constexpr int FIELD_SURROUNDINGS = 50;
 
 } // namespace
 
-MainWindow::MainWindow(const QString &appDir, QWidget *parent)
+MainWindow::MainWindow(const QString &appDir, const QString &draftFile, QWidget *parent)
     : QMainWindow(parent)
     , APP_DIR(appDir)
-    , DATA_FILE(QDir(appDir).filePath(QStringLiteral("hk_app_data.json")))
+    , DATA_FILE(dataFileIn(appDir))
 {
     setWindowTitle(QStringLiteral("Wendrel App"));
     // The title bar keeps its fixed text; a screen reader reads what the window is beside it.
@@ -65,7 +65,8 @@ MainWindow::MainWindow(const QString &appDir, QWidget *parent)
         speech->corrected(widgets.value(key), field->zh, field->en);
     });
     work = new WorkModel(
-        DATA_FILE, [this](const QString &key) { return exactContent(key); },
+        DATA_FILE, draftFile.isEmpty() ? draftBeside(DATA_FILE) : draftFile,
+        [this](const QString &key) { return exactContent(key); },
         [this](const QString &key, const QString &text) { _set(key, text); }, this);
     connect(work, &WorkModel::restored, this,
             [this](const WorkModel::Change &change) { showChange(change.keys, change.cursor); });

@@ -20,8 +20,9 @@ class MainWindow : public QMainWindow
     Q_OBJECT
 
 public:
-    /// Builds the whole form and fills it from the data file in appDir.
-    explicit MainWindow(const QString &appDir, QWidget *parent = nullptr);
+    /// Builds the whole form and fills it from the data file in appDir; the
+    /// draft is draftFile, by default the one beside the data file.
+    explicit MainWindow(const QString &appDir, const QString &draftFile = QString(), QWidget *parent = nullptr);
     ~MainWindow() override;
 
     /// The program's folder and the data file beside it, fixed for the window's life.
@@ -39,10 +40,19 @@ public:
     /// Shows a print preview of the pages the export would write, to print from.
     void _print();
 
-    /// The session ends (log-off, shutdown): asks as closing does when
-    /// allowsInteraction grants it, else keeps the draft for the next start.
+    /// The one way the window ends, whether it is closed, the session ends
+    /// (log-off, shutdown) or a signal ends the program: asks as closing does
+    /// when allowsInteraction grants it, else keeps the draft for the next
+    /// start; then waits until the draft is on the disk and emits ended().
     /// False when the user chose to stay.
     bool endSession(const std::function<bool()> &allowsInteraction);
+
+    /// Shows text beside the storage notice: what keeps the folder from being guarded.
+    void noteUnguardedFolder(const QString &text);
+
+signals:
+    /// The window's work is settled and on the disk: what the run holds may go.
+    void ended();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -105,6 +115,7 @@ private:
     QLabel *storageNotice = nullptr;
     QString folderNotice;     // the folder could not be written at start
     QString draftNotice;      // the last draft could not be written
+    QString unguardedNotice;  // the lock beside the data file cannot be made
     bool building = true;     // boxes asked for now wait until the window shows
     QString lastExportFolder; // where the export's dialog opens next; empty until a name is chosen
     QString acceptedDob;      // the unlikely date of birth last let stand when asked

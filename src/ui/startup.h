@@ -23,3 +23,15 @@ void avoidOpenGl(HostSystem system = hostSystem());
 /// Chinese, the export font, the window icon and the theme. Returns the
 /// program's folder.
 QString setUpApplication(QApplication &app);
+
+class InstanceGuard;
+class QWidget;
+
+/// Claims the folder through guard; where the run that owns it does not
+/// answer, asks whether to open the form anyway (a window that would keep its
+/// own unsubmitted work in ownDraft). True when this run shows the form,
+/// false when it handed over or the user chose to quit.
+bool claimOrAsk(InstanceGuard &guard, const QString &ownDraft, int patienceMs = 3000);
+
+/// Brings window to the front, and a box open before it or over it; window may be null.
+void bringForward(QWidget *window);

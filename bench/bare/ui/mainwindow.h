@@ -10,12 +10,22 @@
 
 class MainWindow : public QMainWindow
 {
+    Q_OBJECT
+
 public:
-    explicit MainWindow(const QString &)
+    explicit MainWindow(const QString &, const QString & = QString())
     {
         setWindowTitle(QStringLiteral("Wendrel App"));
         resize(1280, 820);
     }
 
-    bool endSession(const std::function<bool()> &) { return true; }
+    bool endSession(const std::function<bool()> &)
+    {
+        emit ended();
+        return true;
+    }
+    void noteUnguardedFolder(const QString &) {}
+
+signals:
+    void ended();
 };
