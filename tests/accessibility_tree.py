@@ -122,7 +122,7 @@ def check_marks(found, submit, deadline):
     actions = submit.queryAction()
     press = next((i for i in range(actions.nActions) if actions.getName(i).lower() == "press"), 0)
     actions.doAction(press)
-    expected = {label: f"{REQUIRED} · {message}" for label, message in REFUSED.items()}
+    expected = {label: f"{REQUIRED}, {message}" for label, message in REFUSED.items()}
     while True:
         problems = [f"{label!r}: description {found[label].description!r} after a refused submit, expected {want!r}"
                     for label, want in expected.items() if label in found and found[label].description != want]

@@ -164,40 +164,58 @@ done
 last=$from
 
 # The window says what it is.
-said_since "$last" "香港求职招聘申请表 · Job Application Form — Hong Kong" \
-    || wait_for said_since "$last" "香港求职招聘申请表 · Job Application Form — Hong Kong" \
+said_since "$last" "香港求职招聘申请表, Job Application Form — Hong Kong" \
+    || wait_for said_since "$last" "香港求职招聘申请表, Job Application Form — Hong Kong" \
     || fail "the window's purpose was not spoken"
 wait_for said_since "$last" "申请职位 Position Applied" || fail "the first field was not spoken"
 
 # A group is entered with its title once, and no loose labels.
-expect "Tab Tab Tab" "个人资料 · Personal Particulars panel" "中文姓名 Name in Chinese text"
+expect "Tab Tab Tab" "个人资料, Personal Particulars panel" "中文姓名 Name in Chinese text"
 not_said "Name in Chinese Name in English"
-[ "$(times_said "个人资料 · Personal Particulars")" -eq 1 ] || fail "the group's title was spoken more than once"
+[ "$(times_said "个人资料, Personal Particulars")" -eq 1 ] || fail "the group's title was spoken more than once"
 
 # A drop-down speaks its value on focus and when the arrows or type-ahead change it.
 expect "Tab Tab" "性别 Gender combo box" "男 Male"
-expect "Down" "notification 女 Female"
-expect "m" "notification 男 Male"
+expect "Down" "女 Female"
+expect "m" "男 Male"
 [ "$(times_said "男 Male")" -eq 1 ] || fail "the drop-down's new value was not spoken once"
+# A choice made in the list is read once, as the focus comes back from it;
+# the wait is longer than a choice takes to settle and be told.
+expect "alt+Down" "List with 2 items"
+expect "Down" "女 Female"
+expect "Return" "性别 Gender combo box" "女 Female"
+sleep 0.8
+[ "$(times_said "女 Female")" -eq 1 ] || fail "the choice made in the list was spoken more than once"
 
 # A date editor speaks its new date, never its hidden calendar.
 expect "Tab" "出生日期 Date of Birth"
-next_year=$(/usr/bin/python3 -c 'import datetime; d = datetime.date.today()
-print(d.replace(year=d.year + 1, day=min(d.day, 28) if d.month == 2 else d.day))')
-# Both presses in one run of changes: a pause of a second between them would
-# make them two steps, and a loaded machine can take that long to speak one.
-expect "Up Up" "notification $(/usr/bin/python3 -c "print($(date +%Y) + 2)")"
-expect "ctrl+z" "已撤销：修改“出生日期” · Undone；$(date +%Y-%m-%d)"
-[ "$(times_said "$next_year")" -eq 0 ] || fail "a date was spoken again after its undo"
+years_back() {
+    /usr/bin/python3 -c 'import datetime, sys; d = datetime.date.today(); n = int(sys.argv[1])
+print(d.replace(year=d.year - n, day=min(d.day, 28) if d.month == 2 else d.day).strftime("%Y-%m-%d %A"))' "$1"
+}
+# Ten quick presses are one run of changes (and one undo step): told once,
+# with the last date, its weekday and the hint that came up on the way.
+read -r ten_back ten_back_day <<<"$(years_back 10)"
+expect "Down Down Down Down Down Down Down Down Down Down" "$ten_back 星期" ", $ten_back_day. 出生日期 Date of Birth：按此出生日期未满 15 岁"
+read -r five_back _ <<<"$(years_back 5)"
+[ "$(times_said "$five_back")" -eq 0 ] || fail "a date on the way was spoken"
+[ "$(times_said "未满 15 岁")" -eq 1 ] || fail "the hint was not spoken once"
+expect "ctrl+z" "已撤销：修改“出生日期”, Undone. $(date +%Y-%m-%d) 星期"
+[ "$(times_said "$ten_back")" -eq 0 ] || fail "a date was spoken again after its undo"
+# The calendar does not open for a screen reader; the keys say how to enter the date.
+expect "alt+Down" "请直接输入日期，或用上下键逐步调整, Type the date, or step it with Up and Down"
 not_said "table"
 not_said "column header"
 
 # A hint that comes up while typing, and a mark on leaving, are told without moving the focus.
 expect "Tab" "香港身份证号码 HKID No."
-expect "A 1 2 3 4 5 6 parenleft 0 parenright" "notification 香港身份证号码 HKID No.：校验码与号码不符"
+expect "A 1 2 3 4 5 6 parenleft 0 parenright" "right paren"
+# Told on leaving; entered again, the value is read whole.
+expect "shift+Tab Tab" "香港身份证号码 HKID No.：校验码与号码不符" "A123456(0) selected"
+[ "$(spoken | grep -cF "HKID No.：校验码与号码不符")" -eq 1 ] || fail "the hint was not told once"
 expect "Tab Tab Tab" "联络电话 Contact No. text"
 expect "x at" "at"
-expect "Tab" "电邮地址 Email text" "notification 联络电话 Contact No.：联络电话格式不正确"
+expect "Tab" "电邮地址 Email text" "联络电话 Contact No.：联络电话格式不正确"
 
 # Every box is read whole, every time.
 for _ in 1 2; do
@@ -213,10 +231,33 @@ expect "Return" "Wendrel App frame"
 # From the first field back past 撤销 (重做 is off), 打印 and 导出 PDF.
 expect "shift+Tab" "撤销 push button"
 expect "shift+Tab shift+Tab shift+Tab" "清空 push button"
-expect "space" "notification 表单已清空 · Form cleared"
-expect "ctrl+z" "notification 已撤销：清空 · Undone"
+expect "space" "表单已清空, Form cleared"
+expect "ctrl+z" "已撤销：清空, Undone"
+
+# After a refused submit, a phone number typed right is told once as corrected,
+# and no mark is told while it is typed.
+expect "ctrl+s" "alert 无法提交："
+expect "Return" "申请职位 Position Applied text"
+
+# The undo button takes the cursor back to the field it changed, so the
+# next keys go on from there.
+expect "C l e r k" "k"
+expect "shift+Tab" "撤销 push button"
+expect "space" "已撤销：修改“申请职位”, Undone. 申请职位 Position Applied：空, empty"
+expect "Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab" "联络电话 Contact No. text"
+expect "9 1 2 3 4 5 6 7" "联络电话：已改正, Contact No.: corrected"
+not_said "联络电话 Contact No.："
+expect "Tab" "电邮地址 Email text"
+[ "$(times_said "已改正")" -eq 0 ] || fail "corrected was told again on leaving"
 
 # The close question, whole.
 expect "alt+F4" "alert 尚未提交：" "关闭前要提交吗？"
 expect "Escape" "Wendrel App frame"
+
+# Announcements come from a status bar, which Orca speaks without its role.
+! spoken | grep -qF "notification" || fail "Orca said notification"
+# Separators are heard as pauses and words: Orca names a "·" or "→" it is given.
+for sign in "·" "→"; do
+    ! spoken | grep -qF -- "$sign" || fail "Orca was given '$sign' to say"
+done
 echo "PASS"

@@ -4,6 +4,7 @@
 #include "ui/fieldmarks.h"
 #include "ui/mainwindow.h"
 #include "ui/prompts.h"
+#include "ui/speech.h"
 #include "ui/theme.h"
 
 #include <QInputMethodEvent>
@@ -140,7 +141,7 @@ QString TestFieldMarks::unmarkedDescription(const FieldSpec &field, bool settled
         parts << REQUIRED;
     if (const QString hint = hintNow(field.key, settled); !hint.isEmpty())
         parts << hint;
-    return parts.join(u8(" · "));
+    return spokenForm(parts.join(u8(" · ")));
 }
 
 void TestFieldMarks::fillValid()
@@ -197,7 +198,8 @@ void TestFieldMarks::refusalMarksWhatValidationNames()
     QCOMPARE(warnings, QStringList(messages.join('\n'))); // the box is still shown, as before
     for (const FieldProblem &p : problems) {
         QCOMPARE(messageLine(p.key)->text(), p.message);
-        QCOMPARE(window->findChild<QWidget *>(p.key)->accessibleDescription(), REQUIRED + u8(" · ") + p.message);
+        QCOMPARE(window->findChild<QWidget *>(p.key)->accessibleDescription(),
+                 spokenForm(REQUIRED + u8(" · ") + p.message));
         QCOMPARE(mark(p.key), p.key == keys.first() ? u8("first") : u8("error"));
     }
     for (const FieldSpec &f : ALL_FIELDS) {
@@ -243,7 +245,8 @@ void TestFieldMarks::leavingAField()
 
     QCOMPARE(markedKeys(), message.isEmpty() ? QStringList() : QStringList(key));
     QCOMPARE(messageLine(key)->text(), message);
-    QCOMPARE(editor->accessibleDescription(), message.isEmpty() ? REQUIRED : REQUIRED + u8(" · ") + message);
+    QCOMPARE(editor->accessibleDescription(),
+             message.isEmpty() ? REQUIRED : spokenForm(REQUIRED + u8(" · ") + message));
     QVERIFY(titles.isEmpty()); // leaving a field shows no box
 }
 
@@ -325,7 +328,7 @@ void TestFieldMarks::checkDigitHintNeverBlocks()
     QCOMPARE(messageLine("hkid")->text(), hint);
     QCOMPARE(messageLine("hkid")->property("tone").toString(), u8("hint"));
     QCOMPARE(mark("hkid"), QString());
-    QCOMPARE(line("hkid")->accessibleDescription(), REQUIRED + u8(" · ") + hint);
+    QCOMPARE(line("hkid")->accessibleDescription(), spokenForm(REQUIRED + u8(" · ") + hint));
 
     window->_save();
     QCOMPARE(titles, QStringList(u8("已提交")));
@@ -382,7 +385,7 @@ void TestFieldMarks::hintBesideTheRefusal()
     QTest::keyClick(editor, Qt::Key_Tab);
     QCOMPARE(mark(key), u8("first"));
     QCOMPARE(messageLine(key)->text(), problem + u8(" · ") + hint);
-    QCOMPARE(editor->accessibleDescription(), REQUIRED + u8(" · ") + problem + u8(" · ") + hint);
+    QCOMPARE(editor->accessibleDescription(), spokenForm(REQUIRED + u8(" · ") + problem + u8(" · ") + hint));
 
     window->_save();
     QCOMPARE(warnings, QStringList{problem});
@@ -405,7 +408,7 @@ void TestFieldMarks::plausibilityHintsNeverBlock()
     const QString old
         = u8("按此出生日期已超过 100 岁，请核对 · By this date of birth you are over 100; please check it");
     QCOMPARE(messageLine("dob")->text(), old);
-    QCOMPARE(window->findChild<QWidget *>("dob")->accessibleDescription(), old);
+    QCOMPARE(window->findChild<QWidget *>("dob")->accessibleDescription(), spokenForm(old));
     QCOMPARE(messageLine("available")->text(),
              u8("可到职日期早于今天，请核对 · The date available is before today; please check it"));
     QCOMPARE(messageLine("grad_year")->text(), u8("毕业年份应为 1950 至 2032 年之间的四位数字 · The year of graduation "

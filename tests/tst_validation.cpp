@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+
 class TestValidation : public QObject
 {
     Q_OBJECT
@@ -24,6 +26,8 @@ private slots:
     void messagesComeInFormOrder();
     void optionalFieldsAreNeverReported();
     void readsEveryFieldInFormOrder();
+    void whatTypingMoreCouldMend_data();
+    void whatTypingMoreCouldMend();
 };
 
 namespace {
@@ -330,6 +334,44 @@ void TestValidation::readsEveryFieldInFormOrder()
     for (const FieldSpec &field : ALL_FIELDS)
         keys << field.key;
     QCOMPARE(asked, keys);
+}
+
+void TestValidation::whatTypingMoreCouldMend_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("mayPass");
+
+    QTest::newRow("phone, a first digit") << "phone"
+                                          << "9" << true;
+    QTest::newRow("phone, the area code begun") << "phone"
+                                                << "+85" << true;
+    QTest::newRow("phone, a letter") << "phone"
+                                     << "9a" << false;
+    QTest::newRow("phone, a first digit no number has") << "phone"
+                                                        << "1" << false;
+    QTest::newRow("phone, a digit too many") << "phone"
+                                             << "912345678" << false;
+    QTest::newRow("e-mail, a name begun") << "email"
+                                          << "ch" << true;
+    QTest::newRow("e-mail, a space") << "email"
+                                     << "ch an@" << false;
+    QTest::newRow("identity card, lower case") << "hkid"
+                                               << "a12" << true;
+    QTest::newRow("identity card, a digit first") << "hkid"
+                                                  << "1" << false;
+    QTest::newRow("no format") << "salary"
+                               << "abc" << true;
+}
+
+void TestValidation::whatTypingMoreCouldMend()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(bool, mayPass);
+    const auto field
+        = std::find_if(ALL_FIELDS.cbegin(), ALL_FIELDS.cend(), [&](const FieldSpec &f) { return f.key == key; });
+    QCOMPARE(mayStillPass(*field, value), mayPass);
 }
 
 QTEST_GUILESS_MAIN(TestValidation)

@@ -13,26 +13,45 @@
 // anchoredPattern() wraps in \A(?:...)\z, so a final line feed does not slip
 // through the way it would before $.
 
-bool isValidEmail(const QString &value)
+namespace {
+
+const QRegularExpression &emailPattern()
 {
     static const QRegularExpression pattern(
         QRegularExpression::anchoredPattern(QStringLiteral(R"([\p{L}\p{N}_.+-]+@[\p{L}\p{N}_-]+\.[\p{L}\p{N}_.-]+)")));
-    return pattern.match(value).hasMatch();
+    return pattern;
 }
 
-bool isValidHkPhone(const QString &value)
+const QRegularExpression &phonePattern()
 {
     // Any first digit from 2 to 9: numbers beginning with 4 and 5 are in use too.
     static const QRegularExpression pattern(
         QRegularExpression::anchoredPattern(QStringLiteral(R"((?:\+852[\t-\r \x{85}\p{Z}-]?)?[2-9]\p{Nd}{7})")));
-    return pattern.match(value).hasMatch();
+    return pattern;
+}
+
+const QRegularExpression &hkidPattern()
+{
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral(R"([A-Z]{1,2}\p{Nd}{6}\([0-9A]\))")));
+    return pattern;
+}
+
+} // namespace
+
+bool isValidEmail(const QString &value)
+{
+    return emailPattern().match(value).hasMatch();
+}
+
+bool isValidHkPhone(const QString &value)
+{
+    return phonePattern().match(value).hasMatch();
 }
 
 bool isValidHkid(const QString &value)
 {
-    static const QRegularExpression pattern(
-        QRegularExpression::anchoredPattern(QStringLiteral(R"([A-Z]{1,2}\p{Nd}{6}\([0-9A]\))")));
-    return pattern.match(value.toUpper()).hasMatch();
+    return hkidPattern().match(value.toUpper()).hasMatch();
 }
 
 namespace {
@@ -42,13 +61,14 @@ struct FormatCheck
     const char *key;
     bool (*isValid)(const QString &);
     const char *message;
+    const QRegularExpression &(*pattern)(); // of the value upper-cased
 };
 
 // clang-format off
 const FormatCheck FORMAT_CHECKS[] = {
-    {"email", isValidEmail,   "电邮地址格式不正确"},
-    {"phone", isValidHkPhone, "联络电话格式不正确（香港 8 位号码，如 91234567）"},
-    {"hkid",  isValidHkid,    "香港身份证格式不正确（如 A123456(3)）"},
+    {"email", isValidEmail,   "电邮地址格式不正确",                          emailPattern},
+    {"phone", isValidHkPhone, "联络电话格式不正确（香港 8 位号码，如 91234567）", phonePattern},
+    {"hkid",  isValidHkid,    "香港身份证格式不正确（如 A123456(3)）",        hkidPattern},
 };
 // clang-format on
 
@@ -74,6 +94,16 @@ QString problemOf(const FieldSpec &field, const QString &value)
     if (check && !check->isValid(value))
         return QString::fromUtf8(check->message);
     return {};
+}
+
+bool mayStillPass(const FieldSpec &field, const QString &value)
+{
+    const FormatCheck *check = formatCheckOf(field.key);
+    if (!check || value.isEmpty())
+        return true;
+    const QRegularExpressionMatch match
+        = check->pattern().match(value.toUpper(), 0, QRegularExpression::PartialPreferCompleteMatch);
+    return match.hasMatch() || match.hasPartialMatch();
 }
 
 bool isChecked(const FieldSpec &field)

@@ -20,6 +20,10 @@ struct FieldProblem
 /// empty string when the value passes.
 QString problemOf(const FieldSpec &field, const QString &value);
 
+/// Whether a value that begins with value (trimmed) could pass field's format
+/// check: false for a letter in a phone number, true for a field without one.
+bool mayStillPass(const FieldSpec &field, const QString &value);
+
 /// Whether problemOf can ever find fault with field: it is required or has a format check.
 bool isChecked(const FieldSpec &field);
 

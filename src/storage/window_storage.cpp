@@ -89,18 +89,22 @@ void MainWindow::askThroughPrompts()
         const QString start = submitted ? QStringLiteral("从上次提交的资料开始") : QStringLiteral("从空白的表单开始");
         const QString startEn = submitted ? QStringLiteral("start from the form last submitted")
                                           : QStringLiteral("start from a blank form");
-        return Prompts::ask(
-                   this, QStringLiteral("恢复草稿"),
-                   Prompts::bilingual(
-                       QStringLiteral(
-                           "上次没有提交就结束了，尚未提交的内容保存在草稿里：\n%1\n\n恢复草稿，还是放弃它、%2？")
-                           .arg(QDir::toNativeSeparators(draft), start),
-                       QStringLiteral("Last time the program ended without a submit; the work not submitted "
-                                      "is kept in the draft named above. Restore the draft, or discard it "
-                                      "and %1?")
-                           .arg(startEn)),
-                   choices)
-               == 0;
+        const bool restore
+            = Prompts::ask(
+                  this, QStringLiteral("恢复草稿"),
+                  Prompts::bilingual(
+                      QStringLiteral(
+                          "上次没有提交就结束了，尚未提交的内容保存在草稿里：\n%1\n\n恢复草稿，还是放弃它、%2？")
+                          .arg(QDir::toNativeSeparators(draft), start),
+                      QStringLiteral("Last time the program ended without a submit; the work not submitted "
+                                     "is kept in the draft named above. Restore the draft, or discard it "
+                                     "and %1?")
+                          .arg(startEn)),
+                  choices)
+              == 0;
+        if (restore)
+            speech->draftRestored();
+        return restore;
     };
     // Boxes of the start-up wait for the window, so that the form they speak of is in view behind them.
     const auto tell = [this](Prompts::Kind kind, const QString &title, const QString &text) {

@@ -97,6 +97,9 @@ FieldMarks::FieldMarks(FieldReader valueOf, QObject *parent)
         if (m_changed)
             setStyleProperty(m_changed, CHANGE_PROPERTY, "");
     });
+    m_pause.setSingleShot(true);
+    m_pause.setInterval(1000);
+    connect(&m_pause, &QTimer::timeout, this, &FieldMarks::paused);
 }
 
 void FieldMarks::addField(const QString &key, QWidget *editor, QBoxLayout *cellLayout)
@@ -134,6 +137,8 @@ void FieldMarks::addField(const QString &key, QWidget *editor, QBoxLayout *cellL
     findHint(added);
     if (!added.hint.isEmpty())
         show(added, false);
+    if (added.message)
+        added.told = added.message->text();
 }
 
 void FieldMarks::findHint(Field &field)
@@ -199,6 +204,7 @@ void FieldMarks::refuseTyped(const QString &key, const QString &refusal)
         if (field.schema->key == key && field.message && field.refusal != refusal) {
             field.refusal = refusal;
             refresh(&field);
+            tell(field);
         }
     }
 }
@@ -216,6 +222,11 @@ bool FieldMarks::eventFilter(QObject *watched, QEvent *event)
                 field->problem = problem;
                 refresh(field);
             }
+            if (m_typedInto == field->editor) {
+                m_pause.stop();
+                m_typedInto = nullptr;
+            }
+            tell(*field);
         }
     }
     return QObject::eventFilter(watched, event);
@@ -240,26 +251,56 @@ void FieldMarks::edited(Field &field)
     // Once a mark has gone, a new one waits until the field is left again:
     // no red for a value that is only half typed.
     const QString problem = field.problem.isEmpty() ? QString() : problemOf(*field.schema, value);
+    // Clear, Import and undo change fields the cursor is not in.
+    const bool typing = field.editor->hasFocus();
+    const bool date = qobject_cast<QDateEdit *>(field.editor);
+    if (typing && !date) {
+        m_typedInto = field.editor;
+        m_pause.start();
+    }
     if (hint == field.hint && problem == field.problem && field.refusal.isEmpty())
         return;
     field.hint = hint;
     field.problem = problem;
     field.refusal.clear();
-    // Told only for typing: Clear, Import and undo change fields the cursor is not in.
-    refresh(field.editor->hasFocus() ? &field : nullptr);
+    refresh(typing ? &field : nullptr);
+    if (typing && date)
+        tell(field);
 }
 
-void FieldMarks::refresh(const Field *spoken)
+void FieldMarks::paused()
+{
+    Field *field = fieldOf(m_typedInto);
+    m_typedInto = nullptr;
+    if (!field || !field->editor->hasFocus())
+        return;
+    const bool right = field->message->text().isEmpty();
+    if (right || !mayStillPass(*field->schema, m_valueOf(field->schema->key)))
+        tell(*field);
+}
+
+void FieldMarks::tell(Field &field)
+{
+    const QString now = field.message->text();
+    if (now == field.told)
+        return;
+    field.told = now;
+    if (now.isEmpty())
+        emit corrected(field.schema->key);
+    else
+        emit appeared(field.schema->key, now);
+}
+
+void FieldMarks::refresh(const Field *typedInto)
 {
     bool first = true;
     for (Field &field : m_fields) {
         const bool marked = !field.problem.isEmpty() || !field.refusal.isEmpty();
         setStyleProperty(field.editor, MARK_PROPERTY, !marked ? "" : first ? "first" : "error");
         first = first && !marked;
-        const QString before = field.message ? field.message->text() : QString();
         show(field, marked);
-        if (&field == spoken && field.message->text() != before && !field.message->text().isEmpty())
-            emit appeared(field.schema->key, field.message->text());
+        if (field.message && &field != typedInto)
+            field.told = field.message->text();
     }
 }
 
@@ -278,7 +319,7 @@ void FieldMarks::show(Field &field, bool marked)
     QStringList description{field.baseDescription};
     description << QString(text).replace(QLatin1Char('\n'), QStringLiteral(" · "));
     description.removeAll(QString());
-    const QString joined = description.join(QStringLiteral(" · "));
+    const QString joined = spokenForm(description.join(QStringLiteral(" · ")));
     if (field.editor->accessibleDescription() != joined)
         field.editor->setAccessibleDescription(joined);
 }

@@ -20,6 +20,14 @@ class QLabel;
 /// those on what a value is likely to be wait until the field has changed or
 /// a submit or export was tried. On a marked field a hint follows the message.
 /// Messages and hints wrap inside their column.
+///
+/// What a screen reader hears of a message line while the user types waits:
+/// a new mark or hint is told when the field is left, or after a pause in the
+/// typing when no further typing could make the value pass (a letter in the
+/// phone number); a date's at once, with its new date, and a refused key's.
+/// A mark or hint that goes is told as corrected at the same moments. Marks
+/// a refused submit shows, and whatever changes a field from elsewhere, count
+/// as told.
 class FieldMarks : public QObject
 {
     Q_OBJECT
@@ -63,9 +71,14 @@ public:
     /// every hint is looked at again.
     void setToday(std::function<QDate()> today);
 
+    /// The pause in typing after which a value no typing could mend is told.
+    void setTypingPause(int milliseconds) { m_pause.setInterval(milliseconds); }
+
 signals:
-    /// A mark or hint came up on the field key as it was left or edited.
+    /// A mark or hint came up on the field key, to be told.
     void appeared(const QString &key, const QString &text);
+    /// The mark or hint last told of the field key went: its value is right.
+    void corrected(const QString &key);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -81,14 +94,18 @@ private:
         QString refusal; // what was typed and not taken, until the next change
         QString hint;
         bool changed = false; // since the form was new or cleared
+        QString told;         // the message line as a screen reader last heard it
     };
 
     Field *fieldOf(const QObject *editor);
     void edited(Field &field);
     void findHint(Field &field);
-    /// spoken: the field whose new message is told through appeared().
-    void refresh(const Field *spoken = nullptr);
+    /// typedInto: the field being typed in, whose message is not yet told.
+    void refresh(const Field *typedInto = nullptr);
     void show(Field &field, bool marked);
+    /// Tells what the message line of field says now, if it is news.
+    void tell(Field &field);
+    void paused();
 
     FieldReader m_valueOf;
     std::function<QDate()> m_today = &QDate::currentDate;
@@ -100,4 +117,6 @@ private:
     bool m_tried = false;
     QPointer<QWidget> m_changed;
     QTimer m_changeMark;
+    QTimer m_pause;
+    QWidget *m_typedInto = nullptr;
 };

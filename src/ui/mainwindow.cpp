@@ -51,12 +51,18 @@ MainWindow::MainWindow(const QString &appDir, const QString &draftFile, QWidget 
 {
     setWindowTitle(QStringLiteral("Wendrel App"));
     // The title bar keeps its fixed text; a screen reader reads what the window is beside it.
-    setAccessibleDescription(QStringLiteral("香港求职招聘申请表 · Job Application Form — Hong Kong"));
+    setAccessibleDescription(spokenForm(QStringLiteral("香港求职招聘申请表 · Job Application Form — Hong Kong")));
     resize(1280, 820);
     marks = new FieldMarks([this](const QString &key) { return _get(key); }, this);
     speech = new Speech(this);
     connect(marks, &FieldMarks::appeared, speech, [this](const QString &key, const QString &text) {
-        speech->say(widgets.value(key)->accessibleName() + QStringLiteral("：") + text);
+        QWidget *editor = widgets.value(key);
+        speech->sayOf(editor, editor->accessibleName() + QStringLiteral("：") + text);
+    });
+    connect(marks, &FieldMarks::corrected, speech, [this](const QString &key) {
+        const auto field
+            = std::find_if(ALL_FIELDS.cbegin(), ALL_FIELDS.cend(), [&](const FieldSpec &f) { return f.key == key; });
+        speech->corrected(widgets.value(key), field->zh, field->en);
     });
     work = new WorkModel(
         DATA_FILE, draftFile.isEmpty() ? draftBeside(DATA_FILE) : draftFile,
@@ -64,6 +70,11 @@ MainWindow::MainWindow(const QString &appDir, const QString &draftFile, QWidget 
         [this](const QString &key, const QString &text) { _set(key, text); }, this);
     connect(work, &WorkModel::restored, this,
             [this](const WorkModel::Change &change) { showChange(change.keys, change.cursor); });
+    // A step that changed one field is told with that field's new value.
+    connect(work, &WorkModel::restored, speech, [this](const WorkModel::Change &change) {
+        if (change.keys.size() == 1)
+            speech->replayedInto(widgets.value(change.keys.first()), _get(change.keys.first()));
+    });
     _build_ui();
     askThroughPrompts();
     watchStorage();
@@ -120,6 +131,7 @@ void MainWindow::_build_ui()
     scroll->setWidget(body);
     for (const FieldGroup &group : GROUPS) {
         auto *box = new QGroupBox(group.title, body);
+        box->setAccessibleName(spokenForm(group.title));
         auto *grid = new QGridLayout(box);
         grid->setHorizontalSpacing(16);
         grid->setVerticalSpacing(10);

@@ -2,6 +2,7 @@
 
 #include "ui/keys.h"
 #include "ui/savedialog.h"
+#include "ui/speech.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -37,7 +38,7 @@ SaveFileHook &saveFileHook()
 // missed; in the box's own name it is read every time, once, after the title.
 void readWhole(QMessageBox *box, const QString &title, const QString &text)
 {
-    box->setAccessibleName(title + QStringLiteral("：") + text);
+    box->setAccessibleName(spokenForm(title + QStringLiteral("：") + text));
 }
 
 QWidget *shownOrNone(QWidget *parent)

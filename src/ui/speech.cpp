@@ -1,20 +1,74 @@
 #include "ui/speech.h"
 
+#include "ui/accessibleline.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QTimer>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
+
+bool isFullWidth(QChar c)
+{
+    return c.unicode() >= 0xFF01 && c.unicode() <= 0xFF5E;
+}
+
+// Chinese writing's own punctuation, which has no other form to be told from.
+bool isChinesePunctuation(QChar c)
+{
+    return QStringView(u"！（），：；？").contains(c);
+}
+
+QString withFullWidthNamed(const QString &text)
+{
+    QString named;
+    named.reserve(text.size());
+    bool inRun = false;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const bool spaceInRun = c.isSpace() && i + 1 < text.size() && isFullWidth(text.at(i + 1));
+        if (isFullWidth(c) && !isChinesePunctuation(c) && !inRun) {
+            named += QStringLiteral("全角 ");
+            inRun = true;
+        } else if (!isFullWidth(c) && !spaceInRun) {
+            inRun = false;
+        }
+        named += c;
+    }
+    return named;
+}
+
+bool isChinese(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.script() == QChar::Script_Han; });
+}
 
 constexpr char FIELD_MESSAGE[] = "fieldMessage";
 constexpr char FIELD_LABEL[] = "fieldLabel";
 
 // Shown for a moment as a notification, which screen readers speak.
 class SpokenNotice : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using QWidget::QWidget;
+};
+
+// What the notice lies in: Orca speaks a notification of a status bar
+// without the word "notification" before it.
+class SpokenNoticeBar : public QWidget
 {
     Q_OBJECT
 
@@ -36,7 +90,7 @@ public:
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name)
-            return static_cast<QLabel *>(widget())->text();
+            return spokenForm(static_cast<QLabel *>(widget())->text());
         return QAccessibleWidget::text(t);
     }
 
@@ -65,10 +119,14 @@ private:
 
 QAccessibleInterface *formInterfaces(const QString &className, QObject *object)
 {
+    if (className == QLatin1String("SpokenNoticeBar"))
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::StatusBar);
     if (className == QLatin1String("SpokenNotice"))
         return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Notification);
     if (className == QLatin1String("FieldNote"))
         return new FieldText(static_cast<QLabel *>(object));
+    if (className == QLatin1String("QLineEdit"))
+        return new AccessibleLine(static_cast<QLineEdit *>(object));
     return nullptr;
 }
 
@@ -76,6 +134,31 @@ bool fromHiddenWindow(const QAccessibleEvent *event)
 {
     const QObject *object = event->object();
     return object && object->isWidgetType() && !static_cast<const QWidget *>(object)->window()->isVisible();
+}
+
+// What widgets of a hidden window say of themselves (a date editor's
+// calendar follows every step of the date) only keeps a screen reader busy
+// while the keys wait for it; their windows' showing and hiding still goes.
+bool unseenChange(const QAccessibleEvent *event)
+{
+    switch (event->type()) {
+    case QAccessible::Focus:
+    case QAccessible::NameChanged:
+    case QAccessible::DescriptionChanged:
+    case QAccessible::ValueChanged:
+    case QAccessible::StateChanged:
+    case QAccessible::Selection:
+    case QAccessible::SelectionAdd:
+    case QAccessible::SelectionRemove:
+    case QAccessible::TextInserted:
+    case QAccessible::TextRemoved:
+    case QAccessible::TextUpdated:
+    case QAccessible::TextCaretMoved:
+    case QAccessible::TextSelectionChanged:
+        return fromHiddenWindow(event);
+    default:
+        return false;
+    }
 }
 
 // Orca reads a spin button's text when its value changes, but Qt gives a date
@@ -97,7 +180,7 @@ bool unreadDateValue(const QAccessibleEvent *event)
 // took the screen reader's focus at every change of the date.
 void guardFocus(QAccessibleEvent *event)
 {
-    if ((event->type() == QAccessible::Focus && fromHiddenWindow(event)) || unreadDateValue(event))
+    if (unseenChange(event) || unreadDateValue(event))
         return;
     // updateAccessibility has already applied a table's model change to its
     // interface; the bridges do nothing more with it, and a second pass would
@@ -111,6 +194,17 @@ void guardFocus(QAccessibleEvent *event)
 
 } // namespace
 
+QString spokenForm(const QString &shown)
+{
+    static const QRegularExpression arrow(QStringLiteral("\\s*→\\s*"));
+    QStringList halves = shown.split(QStringLiteral(" · "));
+    for (QString &half : halves) {
+        half.replace(arrow, isChinese(half) ? QStringLiteral(" 改为 ") : QStringLiteral(" becomes "));
+        half = withFullWidthNamed(half);
+    }
+    return halves.join(QStringLiteral(", "));
+}
+
 void Speech::install()
 {
     static const bool installed = [] {
@@ -123,13 +217,18 @@ void Speech::install()
 
 Speech::Speech(QWidget *window)
     : QObject(window)
-    , m_notice(new SpokenNotice(window))
+    , m_notice(new SpokenNotice(new SpokenNoticeBar(window)))
 {
     install();
+    m_notice->parentWidget()->setFixedSize(0, 0);
+    m_notice->parentWidget()->setFocusPolicy(Qt::NoFocus);
     m_notice->setObjectName(QStringLiteral("spokenNotice"));
     m_notice->setFocusPolicy(Qt::NoFocus);
     m_notice->setFixedSize(0, 0);
     m_notice->hide();
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(500);
+    connect(&m_settle, &QTimer::timeout, this, &Speech::settled);
 }
 
 void Speech::say(const QString &text)
@@ -159,14 +258,21 @@ void Speech::flush()
     // Undo, redo, Clear and Import change the editor with the cursor without
     // a word from it, and a drop-down says nothing of its new value itself.
     const QString value = focusedValue();
-    if (!value.isEmpty() && (m_tellFocusedValue || (m_replaying && value != m_valueBefore)))
+    // The step's own change of the editor is told with it, not again when it settles.
+    const bool changedByStep = m_replaying && m_changing && m_changing == QApplication::focusWidget();
+    if (!value.isEmpty() && m_replaying && (changedByStep || value != m_valueBefore))
         m_pending << value;
-    m_tellFocusedValue = m_replaying = false;
+    if (changedByStep) {
+        if (const QString note = endRun(); !note.isEmpty())
+            m_pending << note;
+    }
+    m_replaying = false;
     if (m_pending.isEmpty())
         return;
-    const QString text = m_pending.join(QStringLiteral("；"));
+    const QString text = spokenForm(m_pending.join(QStringLiteral(". ")));
     m_pending.clear();
     m_notice->setAccessibleName(text);
+    emit announced(text);
     if (!QAccessible::isActive())
         return;
     m_notice->hide();
@@ -176,8 +282,11 @@ void Speech::flush()
 QString Speech::focusedValue()
 {
     QWidget *focus = QApplication::focusWidget();
-    if (auto *date = qobject_cast<QDateTimeEdit *>(focus))
-        return date->text();
+    if (auto *date = qobject_cast<QDateTimeEdit *>(focus)) {
+        const int day = date->date().dayOfWeek();
+        return QStringLiteral("%1 %2 · %3")
+            .arg(date->text(), QLocale(QLocale::Chinese, QLocale::China).dayName(day), QLocale::c().dayName(day));
+    }
     if (auto *combo = qobject_cast<QComboBox *>(focus))
         return combo->currentText();
     return {};
@@ -189,6 +298,68 @@ void Speech::replayed(const QString &text)
         m_valueBefore = focusedValue();
     m_replaying = true;
     say(text);
+}
+
+void Speech::changing(QWidget *editor)
+{
+    if (m_changing != editor) {
+        if (m_settle.isActive())
+            settled();
+        m_changing = editor;
+    }
+    m_settle.start();
+}
+
+void Speech::settled()
+{
+    const bool told = m_changing && m_changing->hasFocus();
+    const QString note = endRun();
+    if (told) {
+        say(focusedValue());
+        say(note);
+    }
+}
+
+QString Speech::endRun()
+{
+    m_settle.stop();
+    m_changing = nullptr;
+    return std::exchange(m_changingNote, QString());
+}
+
+void Speech::sayOf(QWidget *editor, const QString &text)
+{
+    if (editor && editor->hasFocus() && (qobject_cast<QDateTimeEdit *>(editor) || qobject_cast<QComboBox *>(editor))) {
+        changing(editor);
+        m_changingNote = text; // only the last state of its message line counts
+    } else {
+        say(text);
+    }
+}
+
+void Speech::corrected(QWidget *editor, const QString &zh, const QString &en)
+{
+    sayOf(editor, QStringLiteral("%1：已改正 · %2: corrected").arg(zh, en));
+}
+
+void Speech::replayedInto(QWidget *editor, const QString &value)
+{
+    // The date or choice with the cursor is told by flush, as after Clear.
+    // An editor the step moves the cursor into is not read by Orca itself:
+    // it takes a focus that follows a button's press as no news.
+    if (editor->hasFocus() && !focusedValue().isEmpty())
+        return;
+    // A long value by its start, as a screen reader's line would begin.
+    constexpr int START = 40;
+    const QString told = value.isEmpty()         ? QStringLiteral("空 · empty")
+                         : value.size() <= START ? value
+                                                 : value.left(START) + QStringLiteral(" …");
+    say(editor->accessibleName() + QStringLiteral("：") + told);
+}
+
+void Speech::draftRestored()
+{
+    say(QStringLiteral("已恢复草稿 · Draft restored"));
 }
 
 void Speech::undone(const QString &step)
@@ -219,20 +390,44 @@ void Speech::followChoice(QComboBox *combo)
     describe();
     connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this, combo, describe] {
         describe();
-        if (combo->hasFocus()) {
-            m_tellFocusedValue = true;
-            schedule();
-        }
+        // A choice made in its list is read as the list closes, which is just before.
+        if (combo->hasFocus() && m_listClosed != combo)
+            changing(combo);
     });
+    combo->installEventFilter(this);
+}
+
+bool Speech::eventFilter(QObject *watched, QEvent *event)
+{
+    // The calendar reads a week a row and its opening as a window of its own:
+    // with a screen reader the date is typed or stepped instead.
+    if (event->type() == QEvent::KeyPress && qobject_cast<QDateTimeEdit *>(watched) && QAccessible::isActive()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if ((key->key() == Qt::Key_F4 && modifiers == Qt::NoModifier)
+            || (key->key() == Qt::Key_Down && modifiers == Qt::AltModifier)) {
+            say(QStringLiteral("请直接输入日期，或用上下键逐步调整 · Type the date, or step it with Up and Down"));
+            return true;
+        }
+    }
+    // The list is the drop-down's one window, made when first needed.
+    if (event->type() == QEvent::ChildPolished) {
+        QObject *child = static_cast<QChildEvent *>(event)->child();
+        if (child->isWidgetType() && static_cast<QWidget *>(child)->isWindow())
+            child->installEventFilter(this);
+    } else if (event->type() == QEvent::Hide && watched->parent() && qobject_cast<QComboBox *>(watched->parent())) {
+        m_listClosed = static_cast<QWidget *>(watched->parent());
+        QTimer::singleShot(0, this, [this] { m_listClosed = nullptr; });
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void Speech::followDate(QDateTimeEdit *date)
 {
+    date->installEventFilter(this);
     connect(date, &QDateTimeEdit::dateChanged, this, [this, date] {
-        if (date->hasFocus()) {
-            m_tellFocusedValue = true;
-            schedule();
-        }
+        if (date->hasFocus())
+            changing(date);
     });
 }
 
