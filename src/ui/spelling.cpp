@@ -17,6 +17,9 @@
 #include <QTextLayout>
 #include <QTimer>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 QTextCharFormat waveFormat()
@@ -70,7 +73,12 @@ protected:
     void highlightBlock(const QString &text) override
     {
         if (sliceSpent()) {
+            // The marks it had stay meanwhile, where they still fit, rather than flicker.
+            for (const QTextLayout::FormatRange &range : currentBlock().layout()->formats())
+                if (range.start + range.length <= text.size())
+                    setFormat(range.start, range.length, range.format);
             setCurrentBlockState(1);
+            nextBlock = std::min(nextBlock, currentBlock().blockNumber());
             later();
             return;
         }
@@ -118,6 +126,7 @@ private:
             later();
         } else {
             everyBlock = false;
+            nextBlock = NONE;
         }
     }
 
@@ -126,7 +135,8 @@ private:
     QElapsedTimer slice;
     bool scheduled = false;
     bool everyBlock = false;
-    int nextBlock = 0;
+    static constexpr int NONE = std::numeric_limits<int>::max();
+    int nextBlock = NONE; // the first block still to be marked
 };
 
 Spelling::Spelling(QWidget *window, SpellCheck *check, const QList<QWidget *> &editorList, QLineEdit *ownName,
