@@ -14,6 +14,7 @@
 
 namespace {
 constexpr int MAX_SUGGESTIONS = 5;
+constexpr int LOAD_PATIENCE_MS = 2000;
 } // namespace
 
 struct SpellCheck::Link
@@ -50,9 +51,10 @@ SpellCheck::~SpellCheck()
     if (!thread)
         return;
     thread->quit();
-    // A batch stops within a word; loading the dictionaries takes tens of
-    // milliseconds, which a window closed at once need not wait for.
-    if (current != State::Loading && thread->wait()) {
+    // A batch stops within a word. Loading takes tens of milliseconds and is
+    // waited for only so long: a thread still loading as the program ends
+    // would read what the end has freed.
+    if (thread->wait(current == State::Loading ? QDeadlineTimer(LOAD_PATIENCE_MS) : QDeadlineTimer::Forever)) {
         delete worker;
         delete thread;
     } else {
@@ -80,9 +82,11 @@ void SpellCheck::load()
     worker = new QObject;
     worker->moveToThread(thread);
     thread->start(QThread::LowPriority);
-    QMetaObject::invokeMethod(worker, [this, link = link, folder = folder, listPath = personalList] {
+    // The load has copies of its own: it may outlive the program's statics.
+    const QStringList names = DICTIONARY_NAMES;
+    QMetaObject::invokeMethod(worker, [this, link = link, folder = folder, listPath = personalList, names] {
         QString error;
-        std::shared_ptr<Speller> loaded = Speller::load(folder, DICTIONARY_NAMES, &error);
+        std::shared_ptr<Speller> loaded = Speller::load(folder, names, &error);
         QStringList mine;
         QString listError;
         if (loaded) {

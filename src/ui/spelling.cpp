@@ -54,6 +54,11 @@ const WordSpan *spanAt(const QList<WordSpan> &spans, int position)
 // for words not judged yet or for want of time.
 class SpellHighlighter : public QSyntaxHighlighter
 {
+    struct MarkedWords : QTextBlockUserData
+    {
+        QList<WordSpan> spans;
+    };
+
 public:
     SpellHighlighter(QTextDocument *document, SpellCheck *check, std::function<int()> typingAt)
         : QSyntaxHighlighter(document)
@@ -72,11 +77,19 @@ public:
 protected:
     void highlightBlock(const QString &text) override
     {
+        auto *marked = static_cast<MarkedWords *>(currentBlockUserData());
+        if (!marked) {
+            marked = new MarkedWords;
+            setCurrentBlockUserData(marked);
+        }
         if (sliceSpent()) {
-            // The marks it had stay meanwhile, where they still fit, rather than flicker.
-            for (const QTextLayout::FormatRange &range : currentBlock().layout()->formats())
-                if (range.start + range.length <= text.size())
-                    setFormat(range.start, range.length, range.format);
+            // The marks it had stay meanwhile, where they still fit, rather than
+            // flicker. They are kept apart: an edited block's layout may have
+            // dropped its formats by now.
+            const QTextCharFormat wave = waveFormat();
+            for (const WordSpan &span : qAsConst(marked->spans))
+                if (span.end() <= text.size())
+                    setFormat(span.start, span.length, wave);
             setCurrentBlockState(1);
             nextBlock = std::min(nextBlock, currentBlock().blockNumber());
             later();
@@ -86,6 +99,7 @@ protected:
         bool pending = false;
         const QList<WordSpan> spans = check->misspelt(text, at >= 0 && at <= text.size() ? at : -1, &pending);
         setCurrentBlockState(pending ? 1 : 0);
+        marked->spans = spans;
         if (spans.isEmpty())
             return;
         const QTextCharFormat wave = waveFormat();
