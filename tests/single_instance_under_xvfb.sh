@@ -269,7 +269,9 @@ echo "SIGTERM at the draft question: status 143, the draft kept, the lock gone"
 
 # With each sync of the folder's files slowed by the fault shim: $1 ms.
 slow_start() {
-    launch env LD_PRELOAD="$shim" HKFAULT=slow HKFAULT_DIR="$(cd "$tmp/g" && pwd -P)" HKFAULT_DELAY_MS="$1" \
+    # By name through the library path: the loader splits LD_PRELOAD at spaces.
+    launch env LD_PRELOAD="$(basename "$shim")" LD_LIBRARY_PATH="$(dirname "$shim")${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
+        HKFAULT=slow HKFAULT_DIR="$(cd "$tmp/g" && pwd -P)" HKFAULT_DELAY_MS="$1" \
         ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0" "$tmp/g/$name"
 }
 # A thousand SIGTERMs while a slow draft write runs: one end, with the draft written.
