@@ -85,10 +85,14 @@ void SpellCheck::load()
     // The load has copies of its own: it may outlive the program's statics.
     const QStringList names = DICTIONARY_NAMES;
     QMetaObject::invokeMethod(worker, [this, link = link, folder = folder, listPath = personalList, names] {
+        if (link->stopping)
+            return;
         QString error;
         std::shared_ptr<Speller> loaded = Speller::load(folder, names, &error);
         QStringList mine;
         QString listError;
+        if (link->stopping)
+            return;
         if (loaded) {
             loaded->add(hongKongWords());
             if (readWordList(listPath, &mine, &listError))

@@ -2,7 +2,7 @@
 
 #include "ui/keys.h"
 #include "ui/savedialog.h"
-#include "ui/speech.h"
+#include "ui/spokenform.h"
 
 #include <QMessageBox>
 #include <QPushButton>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/spokenform.h"
+
 #include <QLabel>
 #include <QObject>
 #include <QPointer>
@@ -9,13 +11,6 @@
 class QComboBox;
 class QDateTimeEdit;
 class QWidget;
-
-/// What a screen reader is given for a text the window shows. The " · "
-/// between a text's Chinese and English halves becomes a pause (a comma);
-/// "→" becomes "改为" or "becomes", the word of its half; a run of full-width
-/// letters, digits and signs is introduced as "全角", as a voice reads them
-/// like their half-width forms. Screen readers speak "·" and "→" by name.
-QString spokenForm(const QString &shown);
 
 /// A text beside a field's editor that belongs to the editor (its English
 /// label, its message line): a screen reader reads it within the editor's

@@ -22,6 +22,8 @@
 
 namespace {
 
+constexpr int LOAD_DELAY_MS = 300;
+
 QTextCharFormat waveFormat()
 {
     QTextCharFormat format;
@@ -251,10 +253,12 @@ bool Spelling::eventFilter(QObject *watched, QEvent *event)
             // The line editor paints first; the wave goes over its text.
             static_cast<QObject *>(editor->line)->event(event);
             paintLineMarks(*editor);
-            // The dictionaries load once the window has shown its first frame.
+            // The dictionaries load once the window has shown its first frame
+            // and settled, so that a start, or a window closed at once, pays
+            // nothing for them.
             if (!loadAsked) {
                 loadAsked = true;
-                QTimer::singleShot(0, check, &SpellCheck::load);
+                QTimer::singleShot(LOAD_DELAY_MS, check, &SpellCheck::load);
             }
             return true;
         }
